@@ -1,0 +1,22 @@
+#pragma once
+// The paths and tools that differ between platforms, in one table. This is the Linux table; the
+// code that runs the tools takes every path from here and never tests the platform itself.
+// A path that begins with "@executable_path/" names a program of ours that lies next to the
+// Installer executable (resolveToolPath in engine/base/Paths.h).
+
+namespace compat::tools {
+
+inline constexpr const char* kMkdir = "/bin/mkdir";
+inline constexpr const char* kRm = "/bin/rm";
+inline constexpr const char* kChown = "/bin/chown";
+// GNU chmod follows a link named on its command line; ours changes the link itself (it has no mode
+// of its own on Linux, so a link is left alone) and accepts the same "-h" as the original tool.
+inline constexpr const char* kChmod = "@executable_path/chmod";
+// Stands in for "/usr/bin/ditto" "-x" "-k" "--sequesterRsrc": our libarchive unpacker.
+inline constexpr const char* kDitto = "@executable_path/ditto";
+inline constexpr const char* kWhoami = "/usr/bin/whoami";
+inline constexpr const char* kVolumes = "/Volumes";
+inline constexpr const char* kApplications = "/Applications";
+inline constexpr const char* kTmp = "/tmp";
+
+} // namespace compat::tools

@@ -1,0 +1,232 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace support {
+
+namespace {
+constexpr const char* kRerunVar = "TARNHOLD_TEST_RERUN";
+
+std::string selfExe() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        throw std::runtime_error("cannot find the test executable");
+    return std::string(buf, static_cast<size_t>(n));
+}
+} // namespace
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/th2test.XXXXXX";
+    if (!::mkdtemp(tmpl))
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() { removeTree(path_); }
+
+void writeFile(const std::string& path, const std::string& content, mode_t mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("write failed: " + path);
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    ::chmod(path.c_str(), mode);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void makeDirs(const std::string& path, mode_t mode) {
+    std::filesystem::create_directories(path);
+    ::chmod(path.c_str(), mode);
+}
+
+void removeTree(const std::string& path) {
+    std::error_code ec;
+    // Folders made read-only by a test must be opened up again before they can be emptied.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            ::chmod(it->path().c_str(), 0755);
+    }
+    ::chmod(path.c_str(), 0755);
+    std::filesystem::remove_all(path, ec);
+}
+
+ProcessResult run(const std::vector<std::string>& argv, const std::string& input,
+                  const std::vector<std::string>& extraEnv) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const auto& e : extraEnv)
+        env.push_back(e);
+    std::vector<char*> cargv, cenv;
+    for (const auto& a : argv)
+        cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (const auto& e : env)
+        cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(inPipe[0], 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execvpe(cargv[0], cargv.data(), cenv.data());
+        ::_exit(127);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+
+    ProcessResult result;
+    size_t written = 0;
+    int inFd = inPipe[1];
+    if (input.empty()) {
+        ::close(inFd);
+        inFd = -1;
+    } else {
+        ::fcntl(inFd, F_SETFL, O_NONBLOCK);
+    }
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        pollfd fds[3];
+        int n = 0;
+        int outIdx = -1, errIdx = -1, inIdx = -1;
+        if (outOpen) {
+            fds[n] = {outPipe[0], POLLIN, 0};
+            outIdx = n++;
+        }
+        if (errOpen) {
+            fds[n] = {errPipe[0], POLLIN, 0};
+            errIdx = n++;
+        }
+        if (inFd >= 0) {
+            fds[n] = {inFd, POLLOUT, 0};
+            inIdx = n++;
+        }
+        if (::poll(fds, n, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        char buf[65536];
+        auto drain = [&](int idx, int fd, std::string& into, bool& open) {
+            if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLHUP | POLLERR)))
+                return;
+            ssize_t r = ::read(fd, buf, sizeof buf);
+            if (r > 0)
+                into.append(buf, static_cast<size_t>(r));
+            else if (r == 0 || errno != EINTR)
+                open = false;
+        };
+        drain(outIdx, outPipe[0], result.out, outOpen);
+        drain(errIdx, errPipe[0], result.err, errOpen);
+        if (inIdx >= 0 && (fds[inIdx].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
+            if (w > 0)
+                written += static_cast<size_t>(w);
+            if (w < 0 && errno != EAGAIN && errno != EINTR)
+                written = input.size();
+            if (written >= input.size()) {
+                ::close(inFd);
+                inFd = -1;
+            }
+        }
+    }
+    if (inFd >= 0)
+        ::close(inFd);
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    ::sigaction(SIGPIPE, &old, nullptr);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string installerExe() { return TEST_INSTALLER_EXE; }
+std::string bundleMacOSDir() { return TEST_BUNDLE_MACOS_DIR; }
+std::string bundleResourcesDir() { return TEST_BUNDLE_RESOURCES_DIR; }
+
+bool isRerun() { return std::getenv(kRerunVar) != nullptr; }
+
+std::string rerunArg() {
+    const char* v = std::getenv(kRerunVar);
+    return v ? v : "";
+}
+
+ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> argv = prefix;
+    argv.push_back(selfExe());
+    argv.push_back(filter);
+    argv.push_back("--gtest_also_run_disabled_tests");
+    auto r = run(argv, "", {std::string(kRerunVar) + "=" + arg});
+    // A child whose filter matched nothing would pass silently.
+    if (r.status == 0 && r.out.find("[  PASSED  ] 1 test") == std::string::npos)
+        r.status = 1;
+    return r;
+}
+
+uid_t nobodyUid() { return 65534; }
+gid_t nobodyGid() { return 65534; }
+
+std::vector<std::string> asNobody() {
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+std::vector<std::string> inMountNamespace() {
+    return {"/usr/bin/unshare", "-m", "--propagation", "private", "--"};
+}
+
+} // namespace support

@@ -1,0 +1,68 @@
+#pragma once
+// Small helpers shared by the test suites: temporary folders, files, real child processes, and
+// re-running the current test as another user or in a private mount namespace.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace support {
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644);
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+void makeDirs(const std::string& path, mode_t mode = 0755);
+void removeTree(const std::string& path);
+
+struct ProcessResult {
+    int status = -1; // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// Runs argv (argv[0] an absolute path or a name found on PATH) with the given standard input, and
+// extra environment entries "NAME=value"; waits for it and collects both outputs.
+ProcessResult run(const std::vector<std::string>& argv, const std::string& input = "",
+                  const std::vector<std::string>& extraEnv = {});
+
+// The built programs.
+std::string installerExe();    // .../Installer.app/Contents/MacOS/Installer
+std::string bundleMacOSDir();  // .../Installer.app/Contents/MacOS
+std::string bundleResourcesDir();
+
+// Re-running the current test: the parent calls rerunCurrentTest with a command prefix; the child is
+// this test binary running only the current test, where isRerun() is true and rerunArg() gives the
+// text the parent passed.
+bool isRerun();
+std::string rerunArg();
+ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg = "");
+std::vector<std::string> asNobody();         // setpriv to uid/gid 65534, no supplementary groups
+std::vector<std::string> inMountNamespace(); // unshare -m with private propagation
+uid_t nobodyUid();
+gid_t nobodyGid();
+
+} // namespace support
+
+// In the parent: re-run this test with the prefix and assert that it passed, then leave the test.
+#define RERUN_TEST_AS(prefix, arg)                                                                   \
+    do {                                                                                             \
+        if (!::support::isRerun()) {                                                                 \
+            auto rerun_ = ::support::rerunCurrentTest((prefix), (arg));                              \
+            ASSERT_EQ(rerun_.status, 0) << "re-run failed:\n" << rerun_.out << rerun_.err;           \
+            return;                                                                                  \
+        }                                                                                            \
+    } while (0)
