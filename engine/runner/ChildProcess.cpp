@@ -1,0 +1,41 @@
+#include "engine/runner/ChildProcess.h"
+
+#include "engine/base/Errors.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+
+namespace tarnhold {
+
+ChildProcess::ChildProcess(std::string name, pid_t pid, int stdinFd, int stdoutFd, int stderrFd)
+    : name_(std::move(name)), pid_(pid), stdin_(std::make_unique<FdOutputStream>(stdinFd)),
+      stdout_(std::make_unique<FdInputStream>(stdoutFd)), stderr_(std::make_unique<FdInputStream>(stderrFd)) {}
+
+ChildProcess::~ChildProcess() {
+    // A child still running is left to itself; one that has ended is reaped so no zombie stays.
+    if (!reaped_)
+        ::waitpid(pid_, nullptr, WNOHANG);
+}
+
+int ChildProcess::waitForExit() {
+    if (reaped_)
+        return status_;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid_, &status, 0) == pid_)
+            break;
+        if (errno != EINTR)
+            throw IoError("waiting for " + name_ + " failed");
+    }
+    reaped_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+}
+
+void ChildProcess::destroy() {
+    if (!reaped_)
+        ::kill(pid_, SIGKILL);
+}
+
+} // namespace tarnhold

@@ -1,0 +1,42 @@
+#pragma once
+// The one place where the steps' system commands are built and run. Every operation answers true
+// when its command ran and exited with status 0; the steps judge the effect in verify instead.
+
+#include "engine/runner/ProcessLauncher.h"
+
+#include <memory>
+#include <string>
+
+namespace tarnhold {
+
+class CommandRunner {
+public:
+    explicit CommandRunner(std::shared_ptr<ProcessLauncher> launcher) : launcher_(std::move(launcher)) {}
+    virtual ~CommandRunner() = default;
+
+    // The only kind of runner the system makes: a MacCommandRunner over the launcher.
+    static std::unique_ptr<CommandRunner> forLauncher(std::shared_ptr<ProcessLauncher> launcher);
+    // The process-wide plain launcher.
+    static const std::shared_ptr<ProcessLauncher>& plainLauncher();
+
+    // Runs the command with no input and its outputs discarded, and waits for it.
+    bool runCommand(const Command& command);
+    bool mkdir(const std::string& folder);
+    bool mkdirs(const std::string& folder);
+    bool removeTree(const std::string& path);
+    virtual bool unzip(const std::string& zipFile, const std::string& destination) = 0;
+    virtual bool chown(const std::string& path, const std::string& owner) = 0;
+    bool chmod(const std::string& path, const std::string& mode);
+
+private:
+    std::shared_ptr<ProcessLauncher> launcher_;
+};
+
+class MacCommandRunner : public CommandRunner {
+public:
+    using CommandRunner::CommandRunner;
+    bool unzip(const std::string& zipFile, const std::string& destination) override;
+    bool chown(const std::string& path, const std::string& owner) override;
+};
+
+} // namespace tarnhold

@@ -1,0 +1,35 @@
+#pragma once
+// Starting programs: the command is the program's absolute path, then its arguments, each element
+// reaching the program as one argument as it stands. No shell is involved.
+
+#include "engine/base/Process.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnhold {
+
+using Command = std::vector<std::string>;
+
+struct LaunchOptions {
+    // No input, and both outputs thrown away: for commands whose output nobody reads, so that they
+    // can never block on a full pipe.
+    bool discardStreams = false;
+};
+
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    // The running process, or an IoError when the program cannot be started.
+    virtual std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options = {}) = 0;
+};
+
+// An ordinary child process with the environment, working folder and rights of the caller; its
+// standard input, output and error output are pipes to the caller unless discarded.
+class PlainProcessLauncher : public ProcessLauncher {
+public:
+    std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options = {}) override;
+};
+
+} // namespace tarnhold
