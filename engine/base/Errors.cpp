@@ -54,9 +54,13 @@ std::string describe(const std::exception& e) {
     return out.str();
 }
 
-void printTrace(const std::exception& e, std::ostream& out) { out << describe(e) << std::flush; }
+void printTrace(const std::exception& e, std::ostream& out) {
+    out << describe(e) << std::flush;
+}
 
-void printTrace(const std::exception& e) { printTrace(e, std::cerr); }
+void printTrace(const std::exception& e) {
+    printTrace(e, std::cerr);
+}
 
 void printCurrentException() {
     try {

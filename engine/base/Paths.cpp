@@ -43,7 +43,8 @@ std::string withoutTrailingSlash(const std::string& path) {
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -65,9 +66,13 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool isWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool isWritable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
 
-bool isReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool isReadable(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
 
 int64_t length(const std::string& path) {
     struct stat st;

@@ -20,9 +20,9 @@ std::string withoutTrailingSlash(const std::string& path);
 bool endsWith(const std::string& text, const std::string& suffix);
 bool startsWith(const std::string& text, const std::string& prefix);
 
-bool exists(const std::string& path);   // links followed: a dangling link does not exist
-bool isFolder(const std::string& path); // exists and is a directory, links followed
-bool isLink(const std::string& path);   // the path itself is a symbolic link
+bool exists(const std::string& path);     // links followed: a dangling link does not exist
+bool isFolder(const std::string& path);   // exists and is a directory, links followed
+bool isLink(const std::string& path);     // the path itself is a symbolic link
 bool isWritable(const std::string& path); // access check for writing by the real user
 bool isReadable(const std::string& path);
 int64_t length(const std::string& path); // size in bytes, 0 when missing

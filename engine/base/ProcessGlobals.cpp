@@ -15,9 +15,13 @@ std::map<std::string, std::string>& settingsStore() {
 }
 } // namespace
 
-const std::string& executablePath() { return executablePathStore(); }
+const std::string& executablePath() {
+    return executablePathStore();
+}
 
-void setExecutablePath(const std::string& path) { executablePathStore() = path; }
+void setExecutablePath(const std::string& path) {
+    executablePathStore() = path;
+}
 
 std::optional<std::string> setting(const std::string& key) {
     auto& s = settingsStore();
@@ -27,6 +31,8 @@ std::optional<std::string> setting(const std::string& key) {
     return it->second;
 }
 
-void setSetting(const std::string& key, const std::string& value) { settingsStore()[key] = value; }
+void setSetting(const std::string& key, const std::string& value) {
+    settingsStore()[key] = value;
+}
 
 } // namespace tarnhold

@@ -23,7 +23,9 @@ void OutputStream::write(const std::string& bytes) {
     write(reinterpret_cast<const uint8_t*>(bytes.data()), 0, static_cast<int>(bytes.size()));
 }
 
-FdInputStream::~FdInputStream() { close(); }
+FdInputStream::~FdInputStream() {
+    close();
+}
 
 int FdInputStream::read(uint8_t* buffer, int offset, int count) {
     if (fd_ < 0)
@@ -48,7 +50,9 @@ void FdInputStream::close() {
     }
 }
 
-FdOutputStream::~FdOutputStream() { close(); }
+FdOutputStream::~FdOutputStream() {
+    close();
+}
 
 void FdOutputStream::write(const uint8_t* buffer, int offset, int count) {
     if (fd_ < 0)

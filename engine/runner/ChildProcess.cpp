@@ -10,7 +10,8 @@ namespace tarnhold {
 
 ChildProcess::ChildProcess(std::string name, pid_t pid, int stdinFd, int stdoutFd, int stderrFd)
     : name_(std::move(name)), pid_(pid), stdin_(std::make_unique<FdOutputStream>(stdinFd)),
-      stdout_(std::make_unique<FdInputStream>(stdoutFd)), stderr_(std::make_unique<FdInputStream>(stderrFd)) {}
+      stdout_(std::make_unique<FdInputStream>(stdoutFd)), stderr_(std::make_unique<FdInputStream>(stderrFd)) {
+}
 
 ChildProcess::~ChildProcess() {
     // A child still running is left to itself; one that has ended is reaped so no zombie stays.

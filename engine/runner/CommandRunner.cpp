@@ -27,7 +27,9 @@ bool CommandRunner::runCommand(const Command& command) {
     }
 }
 
-bool CommandRunner::mkdir(const std::string& folder) { return runCommand({tools::kMkdir, paths::absolute(folder)}); }
+bool CommandRunner::mkdir(const std::string& folder) {
+    return runCommand({tools::kMkdir, paths::absolute(folder)});
+}
 
 bool CommandRunner::mkdirs(const std::string& folder) {
     return runCommand({tools::kMkdir, "-p", paths::absolute(folder)});

@@ -3,8 +3,8 @@
 #include "engine/runner/ProcessLauncher.h"
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -55,7 +55,8 @@ struct SpawnActions {
 
 } // namespace
 
-std::unique_ptr<Process> PlainProcessLauncher::startProcess(const Command& command, const LaunchOptions& options) {
+std::unique_ptr<Process> PlainProcessLauncher::startProcess(const Command& command,
+                                                            const LaunchOptions& options) {
     if (command.empty())
         throw IoError("empty command");
     std::vector<char*> argv;

@@ -22,7 +22,8 @@ class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
     // The running process, or an IoError when the program cannot be started.
-    virtual std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options = {}) = 0;
+    virtual std::unique_ptr<Process> startProcess(const Command& command,
+                                                  const LaunchOptions& options = {}) = 0;
 };
 
 // An ordinary child process with the environment, working folder and rights of the caller; its

@@ -10,7 +10,9 @@ FileSizeMonitor::FileSizeMonitor(std::map<std::string, int32_t> expectedSizes, P
         totalBytes_ += size;
 }
 
-int64_t FileSizeMonitor::currentSize(const std::string& file) { return paths::length(file); }
+int64_t FileSizeMonitor::currentSize(const std::string& file) {
+    return paths::length(file);
+}
 
 void FileSizeMonitor::setFinished(bool finished) {
     if (finished)

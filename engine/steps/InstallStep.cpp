@@ -6,13 +6,17 @@
 
 namespace tarnhold {
 
-std::unique_ptr<ProgressMonitor> InstallStep::createMonitor(ProgressCallback&) { return nullptr; }
+std::unique_ptr<ProgressMonitor> InstallStep::createMonitor(ProgressCallback&) {
+    return nullptr;
+}
 
 void InstallStep::writeRecord(StepRecordWriter&) const {
     throw IoError("step kind " + kind() + " does not travel in a step list");
 }
 
-void InstallStep::addListener(StepListener* listener) { listeners_.push_back(listener); }
+void InstallStep::addListener(StepListener* listener) {
+    listeners_.push_back(listener);
+}
 
 void InstallStep::debug(const std::string& text) {
     if (listeners_.empty()) {

@@ -4,7 +4,9 @@ namespace tarnhold {
 
 Timer::Timer() : thread_([this] { loop(); }) {}
 
-Timer::~Timer() { cancel(); }
+Timer::~Timer() {
+    cancel();
+}
 
 void Timer::schedule(std::function<void()> task, std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> guard(lock_);

@@ -4,7 +4,9 @@
 
 namespace tarnhold {
 
-void StepRecordWriter::writeByte(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
+void StepRecordWriter::writeByte(uint8_t value) {
+    bytes_.push_back(static_cast<char>(value));
+}
 
 void StepRecordWriter::writeUInt32(uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)

@@ -1,0 +1,118 @@
+#include "engine/helper/StatusStream.h"
+
+#include "engine/base/Errors.h"
+
+#include <iostream>
+
+namespace tarnhold {
+
+namespace {
+
+constexpr size_t kMaxTextBytes = 65535;
+
+void appendInteger(std::string& bytes, int32_t value) {
+    auto u = static_cast<uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<char>((u >> shift) & 0xff));
+}
+
+// Backs off from a cut inside a multi-byte character, so the cut text stays valid UTF-8.
+size_t utf8Cut(const std::string& text, size_t limit) {
+    if (text.size() <= limit)
+        return text.size();
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+void readPayload(InputStream& in, uint8_t* buffer, int count) {
+    if (!readFully(in, buffer, count))
+        throw IoError("The status stream ended inside a message");
+}
+
+int32_t readInteger(InputStream& in) {
+    uint8_t b[4];
+    readPayload(in, b, 4);
+    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) |
+                                uint32_t(b[3]));
+}
+
+std::string readText(InputStream& in) {
+    uint8_t b[2];
+    readPayload(in, b, 2);
+    int count = (b[0] << 8) | b[1];
+    std::string text(static_cast<size_t>(count), '\0');
+    if (count > 0)
+        readPayload(in, reinterpret_cast<uint8_t*>(text.data()), count);
+    return text;
+}
+
+} // namespace
+
+std::string StatusStreamWriter::encodeText(const std::string& text) {
+    size_t n = utf8Cut(text, kMaxTextBytes);
+    std::string bytes;
+    bytes.reserve(n + 2);
+    bytes.push_back(static_cast<char>((n >> 8) & 0xff));
+    bytes.push_back(static_cast<char>(n & 0xff));
+    bytes.append(text, 0, n);
+    return bytes;
+}
+
+void StatusStreamWriter::send(const std::string& bytes) {
+    out_.write(bytes);
+    out_.flush();
+}
+
+void StatusStreamWriter::writeInteger(uint8_t tag, int32_t value) {
+    std::string bytes(1, static_cast<char>(tag));
+    appendInteger(bytes, value);
+    send(bytes);
+}
+
+void StatusStreamWriter::writeText(uint8_t tag, const std::string& text) {
+    send(std::string(1, static_cast<char>(tag)) + encodeText(text));
+}
+
+void StatusStreamWriter::writeTag(uint8_t tag) {
+    send(std::string(1, static_cast<char>(tag)));
+}
+
+bool StatusStreamReader::read(InputStream& in, InstallProgressListener& listener) {
+    for (;;) {
+        int byte = in.read();
+        if (byte < 0)
+            throw IoError("The status stream ended before its end message");
+        switch (static_cast<uint8_t>(byte)) {
+        case status::kTitle:
+            listener.onTitle(readText(in));
+            break;
+        case status::kDebug:
+            listener.onDebug(readText(in));
+            break;
+        case status::kMessage:
+            listener.onMessage(readText(in));
+            break;
+        case status::kMaximum:
+            listener.onMaximum(readInteger(in));
+            break;
+        case status::kProgress:
+            listener.onProgress(readInteger(in));
+            break;
+        case status::kFailed:
+            listener.onFailed();
+            break;
+        case status::kEnd:
+            listener.onFinished();
+            return true;
+        default:
+            std::cerr << "Invalid byte received: " << static_cast<int>(static_cast<int8_t>(byte))
+                      << std::endl;
+            listener.onFailed();
+            return false;
+        }
+    }
+}
+
+} // namespace tarnhold

@@ -1,0 +1,60 @@
+// The Installer executable: prepares the process, then hands the argument vector to the logic entry.
+
+#include "engine/base/Errors.h"
+#include "launcher/InstallerEntry.h"
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr rlim_t kHelperMemoryCap = 256ull * 1024 * 1024;
+
+void raiseOpenFilesLimit() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit); // failure ignored: the old limit stays
+    }
+}
+
+// The helper's working memory: the data segment and every private writable mapping, so an
+// allocation beyond the cap fails inside the helper, which then ends with 255.
+void capHelperMemory() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_DATA, &limit) == 0) {
+        limit.rlim_cur = kHelperMemoryCap;
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kHelperMemoryCap)
+            limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_DATA, &limit);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A reader that went away must show as a failed write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    raiseOpenFilesLimit();
+    std::vector<std::string> args;
+    try {
+        args.assign(argv, argv + argc);
+        if (tarnhold::InstallerEntry::isHelperMode(args))
+            capHelperMemory();
+        std::string self = tarnhold::InstallerEntry::queryExecutablePath();
+        if (!self.empty() && !args.empty())
+            args[0] = self;
+    } catch (const std::exception& e) {
+        tarnhold::printTrace(e);
+        return 255;
+    }
+    try {
+        return tarnhold::InstallerEntry::main(args);
+    } catch (...) {
+        tarnhold::printCurrentException();
+        return 255;
+    }
+}
