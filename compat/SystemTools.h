@@ -18,5 +18,7 @@ inline constexpr const char* kWhoami = "/usr/bin/whoami";
 inline constexpr const char* kVolumes = "/Volumes";
 inline constexpr const char* kApplications = "/Applications";
 inline constexpr const char* kTmp = "/tmp";
+// The system's authentication for a process that does not run as root (polkit).
+inline constexpr const char* kPkexec = "/usr/bin/pkexec";
 
 } // namespace compat::tools
