@@ -1,11 +1,14 @@
 #include "ui/InstallerApplication.h"
 
+#include "engine/base/ProcessGlobals.h"
+
 #include <iostream>
 
 namespace tarnhold {
 
 int InstallerApplication::launch() {
-    std::cerr << "This build has no installer window yet; only the helper mode (-helper) works." << std::endl;
+    std::cerr << "Tarnhold II Installer: no installer window in this build (executable " << executablePath()
+              << ")" << std::endl;
     return 255;
 }
 
