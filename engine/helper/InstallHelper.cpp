@@ -188,30 +188,15 @@ void InstallHelper::sendProgress(int32_t value) {
 }
 
 void InstallHelper::sendInteger(uint8_t tag, int32_t value) {
-    std::lock_guard<std::mutex> guard(lock_);
-    try {
-        statusOut_.writeInteger(tag, value);
-    } catch (const IoError& e) {
-        throw StatusWriteFailure(e);
-    }
+    sendUnderLock(lock_, [&] { statusOut_.writeInteger(tag, value); });
 }
 
 void InstallHelper::sendTag(uint8_t tag) {
-    std::lock_guard<std::mutex> guard(lock_);
-    try {
-        statusOut_.writeTag(tag);
-    } catch (const IoError& e) {
-        throw StatusWriteFailure(e);
-    }
+    sendUnderLock(lock_, [&] { statusOut_.writeTag(tag); });
 }
 
 void InstallHelper::sendText(uint8_t tag, const std::string& text) {
-    std::lock_guard<std::mutex> guard(lock_);
-    try {
-        statusOut_.writeText(tag, text);
-    } catch (const IoError& e) {
-        throw StatusWriteFailure(e);
-    }
+    sendUnderLock(lock_, [&] { statusOut_.writeText(tag, text); });
 }
 
 } // namespace tarnhold
