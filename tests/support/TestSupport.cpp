@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +96,16 @@ ProcessResult run(const std::vector<std::string>& argv, const std::string& input
     int inPipe[2], outPipe[2], errPipe[2];
     if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
+    // An extra entry replaces an inherited one of the same name (a re-run inside a re-run).
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                    [&](const std::string& x) { return nameOf(x) == nameOf(entry); });
+        if (!replaced)
+            env.push_back(std::move(entry));
+    }
     for (const auto& e : extraEnv)
         env.push_back(e);
     std::vector<char*> cargv, cenv;
