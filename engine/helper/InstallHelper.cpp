@@ -30,6 +30,16 @@ public:
     explicit StatusWriteFailure(const std::exception& cause)
         : IoError("Writing the status stream failed", cause) {}
 };
+
+// One message as one unit under the helper's lock.
+template <typename Write> void sendUnderLock(std::mutex& lock, Write write) {
+    std::lock_guard<std::mutex> guard(lock);
+    try {
+        write();
+    } catch (const IoError& e) {
+        throw StatusWriteFailure(e);
+    }
+}
 } // namespace
 
 std::unique_ptr<Process> InstallHelper::startHelper(const StepList& steps) {
