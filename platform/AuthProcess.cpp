@@ -3,7 +3,6 @@
 #include "engine/base/Errors.h"
 
 #include <cerrno>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarnhold {
@@ -34,12 +33,7 @@ int AuthProcess::write(int descriptor, const uint8_t* buffer, int offset, int co
     if (!buffer)
         return -kInvalid;
     errno = 0;
-    // A helper that is gone must give EPIPE here, not end the installer with SIGPIPE.
-    ssize_t n = ::send(descriptor, buffer + offset, static_cast<size_t>(count), MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) {
-        errno = 0;
-        n = ::write(descriptor, buffer + offset, static_cast<size_t>(count));
-    }
+    ssize_t n = ::write(descriptor, buffer + offset, static_cast<size_t>(count));
     return n == count ? count : -errno;
 }
 

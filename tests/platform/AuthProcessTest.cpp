@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/socket.h>
@@ -78,9 +79,14 @@ TEST_F(AuthProcessChannel, EndOfStreamIsMinusOneForBothReads) {
 
 TEST_F(AuthProcessChannel, WriteAfterThePeerIsGoneIsAnErrnoError) {
     closePeer();
-    // EPIPE, not the end of the test process by SIGPIPE.
+    // The installer ignores SIGPIPE, so a helper that is gone shows as EPIPE.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
     EXPECT_EQ(ioErrorOf([&] { process->outputStream().write(std::string("x")); }),
               "Errno: " + std::to_string(EPIPE));
+    ::sigaction(SIGPIPE, &old, nullptr);
     // A failed write leaves the stream open.
     EXPECT_TRUE(isOpen(sv[0]));
 }
