@@ -134,7 +134,7 @@ int startThroughTrampoline(AuthorizationRef ref, const std::vector<std::string>&
 } // namespace
 
 OSStatus AuthorizationCreate(const AuthorizationRights* rights, const AuthorizationEnvironment* environment,
-                             AuthorizationFlags flags, AuthorizationRef* authorization) {
+                             AuthorizationFlags flags, AuthorizationRef* authorization) try {
     if (!authorization)
         return errAuthorizationInvalidPointer;
     if (!validSet(rights) || !validSet(environment))
@@ -149,6 +149,9 @@ OSStatus AuthorizationCreate(const AuthorizationRights* rights, const Authorizat
     }
     *authorization = ref;
     return errAuthorizationSuccess;
+} catch (...) {
+    // No memory, or the lock failed: the callers expect a status, never an exception.
+    return errAuthorizationInternal;
 }
 
 OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags) {
@@ -161,7 +164,7 @@ OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags) {
 
 OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const AuthorizationRights* rights,
                                  const AuthorizationEnvironment* environment, AuthorizationFlags flags,
-                                 AuthorizationRights** authorizedRights) {
+                                 AuthorizationRights** authorizedRights) try {
     if (!authorization)
         return errAuthorizationInvalidRef;
     if (authorizedRights)
@@ -172,11 +175,13 @@ OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const Authoriza
         return errAuthorizationSuccess;
     std::lock_guard<std::mutex> hold(authorization->lock);
     return grant(authorization, flags);
+} catch (...) {
+    return errAuthorizationInternal;
 }
 
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
                                             AuthorizationFlags, char* const* arguments,
-                                            FILE** communicationsPipe) {
+                                            FILE** communicationsPipe) try {
     if (!authorization)
         return errAuthorizationInvalidRef;
     if (!pathToTool || pathToTool[0] != '/')
@@ -223,6 +228,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         return errAuthorizationInternal;
     }
     return errAuthorizationSuccess;
+} catch (...) {
+    return errAuthorizationInternal;
 }
 
 } // namespace compat

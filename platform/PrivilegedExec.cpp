@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tarnhold {
 
@@ -99,7 +100,12 @@ std::unique_ptr<Process> PrivilegedExec::exec(const std::vector<std::string>& co
     int pair[2] = {0, 0};
     if (!execImpl(command, pair))
         return nullptr;
-    return std::make_unique<AuthProcess>(command[0], pair[0], pair[1]);
+    try {
+        return std::make_unique<AuthProcess>(command[0], pair[0], pair[1]);
+    } catch (const std::bad_alloc&) {
+        AuthProcess::close(pair[0]);
+        return nullptr;
+    }
 }
 
 } // namespace tarnhold
