@@ -20,5 +20,7 @@ inline constexpr const char* kApplications = "/Applications";
 inline constexpr const char* kTmp = "/tmp";
 // The system's authentication for a process that does not run as root (polkit).
 inline constexpr const char* kPkexec = "/usr/bin/pkexec";
+// Entries here name the process's open files: a path to exactly the file a descriptor holds.
+inline constexpr const char* kOpenFileFolder = "/proc/self/fd";
 
 } // namespace compat::tools

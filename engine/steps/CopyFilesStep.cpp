@@ -1,0 +1,227 @@
+#include "engine/steps/CopyFilesStep.h"
+
+#include "compat/SystemTools.h"
+#include "engine/base/Errors.h"
+#include "engine/base/Paths.h"
+#include "engine/runner/CommandRunner.h"
+#include "engine/steps/CopyProgressMonitor.h"
+#include "engine/steps/PathWalk.h"
+#include "engine/steps/StepRecord.h"
+#include "platform/FileTypeCreatorUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnhold {
+
+namespace {
+
+constexpr size_t kChunkSize = 1024;
+
+IoError ioFailure(const std::string& what, const std::string& path) {
+    return IoError(what + " " + path + ": " + std::strerror(errno));
+}
+
+// Owns a descriptor; close() reports a failed close, the destructor only releases.
+class OpenFile {
+public:
+    OpenFile(const std::string& path, int flags, mode_t mode = 0) : path_(path) {
+        do
+            fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
+            throw ioFailure("cannot open", path);
+    }
+    ~OpenFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    size_t read(char* buffer, size_t count) {
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, count);
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno != EINTR)
+                throw ioFailure("cannot read", path_);
+        }
+    }
+    // Straight to the system: nothing is held back, so each chunk is flushed as it is written.
+    void write(const char* buffer, size_t count) {
+        while (count > 0) {
+            ssize_t n = ::write(fd_, buffer, count);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw ioFailure("cannot write", path_);
+            }
+            buffer += n;
+            count -= static_cast<size_t>(n);
+        }
+    }
+    void close() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            throw ioFailure("cannot close", path_);
+    }
+    // A path that names exactly this open file, whatever is put at the original path meanwhile.
+    std::string descriptorPath() const {
+        return std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(fd_);
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+} // namespace
+
+CopyFilesStep::CopyFilesStep(std::vector<std::string> sources, std::string destinationFolder)
+    : destinationFolder_(paths::withoutTrailingSlash(destinationFolder)) {
+    sources_.reserve(sources.size());
+    for (auto& s : sources)
+        sources_.push_back(paths::withoutTrailingSlash(s));
+}
+
+CopyFilesStep& CopyFilesStep::withTargetNames(std::vector<std::string> names) {
+    if (names.size() != sources_.size())
+        throw InvalidArgumentError("copy step: " + std::to_string(names.size()) + " target names for " +
+                                   std::to_string(sources_.size()) + " sources");
+    targetNames_ = std::move(names);
+    return *this;
+}
+
+std::string CopyFilesStep::targetName(size_t i) const {
+    return targetNames_ ? (*targetNames_)[i] : paths::lastComponent(sources_[i]);
+}
+
+std::vector<std::string> CopyFilesStep::destinationFiles() const {
+    const std::string folder = paths::absolute(destinationFolder_);
+    std::vector<std::string> files;
+    files.reserve(sources_.size());
+    for (size_t i = 0; i < sources_.size(); ++i)
+        files.push_back(folder + "/" + targetName(i));
+    return files;
+}
+
+std::optional<int64_t> CopyFilesStep::bytesCopied(const std::string& destinationFile) const {
+    auto counters = bytesCopied_.load();
+    if (!counters)
+        return std::nullopt;
+    auto it = counters->find(destinationFile);
+    if (it == counters->end())
+        return std::nullopt;
+    return it->second.load();
+}
+
+std::unique_ptr<ProgressMonitor> CopyFilesStep::createMonitor(ProgressCallback& callback) {
+    std::map<std::string, int32_t> expected;
+    auto files = destinationFiles();
+    for (size_t i = 0; i < files.size(); ++i)
+        expected[files[i]] = static_cast<int32_t>(paths::length(sources_[i]));
+    return std::make_unique<CopyProgressMonitor>(std::move(expected), callback, *this);
+}
+
+void CopyFilesStep::execute(CommandRunner& runner) {
+    const std::string folder = paths::absolute(destinationFolder_);
+    if (!paths::exists(folder)) {
+        message("Creating directory: " + folder);
+        runner.mkdirs(folder);
+    }
+    const auto files = destinationFiles();
+    auto counters = std::make_shared<CopyCounters>();
+    for (const auto& f : files)
+        counters->try_emplace(f, 0);
+    bytesCopied_.store(counters);
+
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        message("Copying file: " + targetName(i));
+        try {
+            copyFile(sources_[i], files[i], counters->at(files[i]));
+        } catch (const std::exception& e) {
+            printTrace(e);
+        }
+    }
+}
+
+void CopyFilesStep::copyFile(const std::string& source, const std::string& target,
+                             std::atomic<int64_t>& counter) {
+    const std::string absoluteSource = paths::absolute(source);
+    OpenFile in(absoluteSource, O_RDONLY);
+    // The helper may run as root in a folder the user can write: a link planted at the target name
+    // must make this copy fail, not redirect it.
+    OpenFile out(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    char buffer[kChunkSize];
+    while (size_t n = in.read(buffer, sizeof buffer)) {
+        out.write(buffer, n);
+        counter.fetch_add(static_cast<int64_t>(n));
+    }
+    in.close();
+    // Set through the open descriptor, for the same reason as above.
+    if (auto codes = FileTypeCreatorUtils::getFileTypeAndCreator(absoluteSource))
+        FileTypeCreatorUtils::setFileTypeAndCreator(out.descriptorPath(), *codes);
+    out.close();
+}
+
+bool CopyFilesStep::needsEscalation() {
+    const std::string ancestor = nearestExistingAncestor(destinationFolder_);
+    if (!paths::isWritable(ancestor)) {
+        debug(ancestor + " not writeable, must escalate.");
+        return true;
+    }
+    for (const auto& s : sources_) {
+        if (!paths::isReadable(s)) {
+            debug(s + " not readable, must escalate.");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CopyFilesStep::verify() {
+    const auto files = destinationFiles();
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!paths::exists(files[i])) {
+            debug(files[i] + " does not exist.");
+            return false;
+        }
+        if (paths::length(files[i]) != paths::length(sources_[i])) {
+            debug(files[i] + " has incorrect length.");
+            return false;
+        }
+    }
+    return true;
+}
+
+int64_t CopyFilesStep::requiredBytes() {
+    int64_t sum = 0;
+    for (const auto& s : sources_)
+        sum += paths::length(s);
+    return sum;
+}
+
+void CopyFilesStep::writeRecord(StepRecordWriter& out) const {
+    out.writeTexts(sources_);
+    out.writeText(destinationFolder_);
+    out.writeOptionalTexts(targetNames_);
+}
+
+StepPtr CopyFilesStep::readRecord(StepRecordReader& in) {
+    auto sources = in.readTexts();
+    auto folder = in.readText();
+    auto names = in.readOptionalTexts();
+    auto step = std::make_shared<CopyFilesStep>(std::move(sources), std::move(folder));
+    if (names) {
+        if (names->size() != step->sources().size())
+            throw IoError("Malformed step list: a copy step's target names do not match its sources");
+        step->withTargetNames(std::move(*names));
+    }
+    return step;
+}
+
+} // namespace tarnhold

@@ -1,0 +1,30 @@
+#include "engine/steps/SetOwnerAndModeStep.h"
+
+#include "engine/base/Paths.h"
+#include "engine/runner/CommandRunner.h"
+#include "engine/steps/StepRecord.h"
+
+namespace tarnhold {
+
+SetOwnerAndModeStep::SetOwnerAndModeStep(std::string path, std::string owner, std::string mode)
+    : path_(paths::withoutTrailingSlash(path)), owner_(std::move(owner)), mode_(std::move(mode)) {}
+
+void SetOwnerAndModeStep::execute(CommandRunner& runner) {
+    runner.chown(path_, owner_);
+    runner.chmod(path_, mode_);
+}
+
+void SetOwnerAndModeStep::writeRecord(StepRecordWriter& out) const {
+    out.writeText(path_);
+    out.writeText(owner_);
+    out.writeText(mode_);
+}
+
+StepPtr SetOwnerAndModeStep::readRecord(StepRecordReader& in) {
+    auto path = in.readText();
+    auto owner = in.readText();
+    auto mode = in.readText();
+    return std::make_shared<SetOwnerAndModeStep>(std::move(path), std::move(owner), std::move(mode));
+}
+
+} // namespace tarnhold
