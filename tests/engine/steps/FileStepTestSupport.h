@@ -1,0 +1,52 @@
+#pragma once
+// Test doubles shared by the file step tests: a launcher that records every command, and a
+// listener that records every report.
+
+#include "engine/runner/CommandRunner.h"
+#include "engine/steps/InstallStep.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace filesteps {
+
+using tarnhold::Command;
+
+// Records each command; runs it for real when real is set, else runs nothing that could change the disk.
+struct RecordingLauncher : tarnhold::ProcessLauncher {
+    explicit RecordingLauncher(bool real = false) : real(real) {}
+    bool real;
+    std::vector<Command> commands;
+    std::unique_ptr<tarnhold::Process> startProcess(const Command& command,
+                                                    const tarnhold::LaunchOptions& options) override {
+        commands.push_back(command);
+        return tarnhold::PlainProcessLauncher().startProcess(real ? command : Command{"/bin/true"}, options);
+    }
+};
+
+struct Runner {
+    explicit Runner(bool real = false)
+        : launcher(std::make_shared<RecordingLauncher>(real)),
+          runner(tarnhold::CommandRunner::forLauncher(launcher)) {}
+    std::vector<Command>& commands() { return launcher->commands; }
+    std::shared_ptr<RecordingLauncher> launcher;
+    std::unique_ptr<tarnhold::CommandRunner> runner;
+};
+
+using Report = std::pair<std::string, std::string>;
+
+struct ReportRecorder : tarnhold::StepListener {
+    std::vector<Report> reports;
+    void report(const std::string& key, const std::string& text) override { reports.emplace_back(key, text); }
+    std::vector<std::string> texts(const std::string& key) const {
+        std::vector<std::string> out;
+        for (const auto& [k, t] : reports)
+            if (k == key)
+                out.push_back(t);
+        return out;
+    }
+};
+
+} // namespace filesteps

@@ -1,0 +1,99 @@
+// Owner and mode of one path, and running a tool: the commands, and their effect on real files.
+
+#include "FileStepTestSupport.h"
+#include "TestSupport.h"
+#include "engine/base/ProcessGlobals.h"
+#include "engine/steps/RunToolStep.h"
+#include "engine/steps/SetOwnerAndModeStep.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarnhold;
+using namespace filesteps;
+
+namespace {
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+} // namespace
+
+TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
+    setExecutablePath("/opt/Installer.app/Contents/MacOS/Installer");
+    SetOwnerAndModeStep step("/nowhere/Tarnhold II/", "player", "777");
+    ReportRecorder listener;
+    step.addListener(&listener);
+    Runner r;
+    step.execute(*r.runner);
+    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/chown", "-h", "player", "/nowhere/Tarnhold II"},
+                                                  {"/opt/Installer.app/Contents/MacOS/chmod", "-h", "777",
+                                                   "/nowhere/Tarnhold II"}}));
+    EXPECT_FALSE(step.needsEscalation());
+    EXPECT_TRUE(step.verify());
+    EXPECT_EQ(step.requiredBytes(), 0);
+    EXPECT_TRUE(listener.reports.empty());
+}
+
+TEST(SetOwnerAndModeStep, MissingPathRunsBothCommandsAndVerifies) {
+    setExecutablePath(support::installerExe());
+    support::TempDir dir;
+    SetOwnerAndModeStep step(dir / "missing", "nobody", "777");
+    Runner r(true);
+    step.execute(*r.runner);
+    EXPECT_EQ(r.commands().size(), 2u);
+    EXPECT_FALSE(support::exists(dir / "missing"));
+    EXPECT_TRUE(step.verify());
+}
+
+// As root, inside a game folder whose user may plant links: the link changes hands, what it points
+// to outside the folder does not.
+TEST(SetOwnerAndModeStep, ChangesRealPathsAndNeverWhatALinkPointsTo) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    setExecutablePath(support::installerExe());
+    support::TempDir dir;
+    support::makeDirs(dir / "game/Data");
+    support::writeFile(dir / "game/Tarnhold", "x", 0600);
+    support::writeFile(dir / "outside", "secret", 0600);
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "game/link").c_str()), 0);
+
+    Runner r(true);
+    for (const char* name : {"game/Data", "game/Tarnhold", "game/link"})
+        SetOwnerAndModeStep(dir / name, "nobody", "777").execute(*r.runner);
+
+    for (const char* name : {"game/Data", "game/Tarnhold", "game/link"})
+        EXPECT_EQ(lstatOf(dir / name).st_uid, support::nobodyUid()) << name;
+    EXPECT_EQ(lstatOf(dir / "game/Data").st_mode & 07777, 0777u);
+    EXPECT_EQ(lstatOf(dir / "game/Tarnhold").st_mode & 07777, 0777u);
+    auto outside = lstatOf(dir / "outside");
+    EXPECT_EQ(outside.st_uid, 0u);
+    EXPECT_EQ(outside.st_mode & 07777, 0600u);
+}
+
+TEST(RunToolStep, RunsTheToolWithItsOneArgumentAsItStands) {
+    RunToolStep step("/opt/regpurge", "/g/Tarnhold II.app/");
+    ReportRecorder listener;
+    step.addListener(&listener);
+    Runner r;
+    step.execute(*r.runner);
+    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/opt/regpurge", "/g/Tarnhold II.app/"}}));
+    EXPECT_FALSE(step.needsEscalation());
+    EXPECT_TRUE(step.verify());
+    EXPECT_EQ(step.requiredBytes(), 0);
+    EXPECT_TRUE(listener.reports.empty());
+}
+
+TEST(RunToolStep, WaitsForARealToolAndIgnoresItsFailure) {
+    support::TempDir dir;
+    Runner r(true);
+    RunToolStep("/nonexistent/regpurge", "x").execute(*r.runner);
+    RunToolStep step("/usr/bin/touch", dir / "made by tool");
+    step.execute(*r.runner);
+    EXPECT_TRUE(support::exists(dir / "made by tool"));
+    EXPECT_TRUE(step.verify());
+}
