@@ -1,6 +1,10 @@
 #include "engine/helper/StepListCodec.h"
 
 #include "engine/base/Errors.h"
+#include "engine/steps/CopyFilesStep.h"
+#include "engine/steps/CreateDirectoryStep.h"
+#include "engine/steps/DeleteFilesStep.h"
+#include "engine/steps/SetOwnerAndModeStep.h"
 #include "engine/steps/StepRecord.h"
 
 #include <cstring>
@@ -14,7 +18,12 @@ using RecordReader = StepPtr (*)(StepRecordReader&);
 
 // The kinds that travel in a step list. Every other kind is made only inside the helper.
 const std::map<std::string, RecordReader>& travellingKinds() {
-    static const std::map<std::string, RecordReader> kinds = {};
+    static const std::map<std::string, RecordReader> kinds = {
+        {"CreateDirectoryStep", &CreateDirectoryStep::readRecord},
+        {"CopyFilesStep", &CopyFilesStep::readRecord},
+        {"DeleteFilesStep", &DeleteFilesStep::readRecord},
+        {"SetOwnerAndModeStep", &SetOwnerAndModeStep::readRecord},
+    };
     return kinds;
 }
 
