@@ -269,9 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InstallerResources, BuiltBundleLoadsCompletely) {
     if (support::isRerun())
         return loadInChild();
-#ifndef SAMPLE_PAYLOAD_BUILT
-    GTEST_SKIP() << "the payload tool is not part of this build, so the bundle has no archives";
-#endif
     const std::string resources = support::bundleResourcesDir();
     auto r = support::rerunCurrentTest({}, resources.substr(0, resources.rfind('/')));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
