@@ -1,0 +1,220 @@
+// The header checks, the decoding of the stream behind the header, and the progress monitor.
+
+#include "engine/extract/LzmaDecoder.h"
+#include "LzmaFixture.h"
+#include "engine/base/Errors.h"
+#include "engine/extract/ExtractProgressMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace tarnhold;
+using lzmatest::header;
+using lzmatest::kUnknownSize;
+
+namespace {
+
+struct HeaderCase {
+    const char* name;
+    std::string bytes;
+    const char* error; // null when accepted
+    LzmaProperties properties;
+    uint32_t dictionary;
+    int64_t size;
+};
+
+class HeaderCheck : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderCheck, AcceptsOrRefusesWithTheFixedText) {
+    const auto& c = GetParam();
+    lzmatest::MemoryInput in(c.bytes);
+    if (c.error) {
+        try {
+            LzmaDecoder::readHeader(in);
+            FAIL() << "accepted";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        return;
+    }
+    LzmaHeader h = LzmaDecoder::readHeader(in);
+    EXPECT_EQ(h.properties.lc, c.properties.lc);
+    EXPECT_EQ(h.properties.lp, c.properties.lp);
+    EXPECT_EQ(h.properties.pb, c.properties.pb);
+    EXPECT_EQ(h.dictionarySize, c.dictionary);
+    EXPECT_EQ(h.uncompressedSize, c.size);
+    EXPECT_EQ(h.sizeKnown(), c.size >= 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderCheck,
+    testing::Values(
+        HeaderCase{"Properties93", header(93, 1 << 16, 10), nullptr, {3, 0, 2}, 1 << 16, 10},
+        HeaderCase{"Properties224", header(224, 1 << 16, 10), nullptr, {8, 4, 4}, 1 << 16, 10},
+        HeaderCase{"Properties225", header(225, 1 << 16, 10), "Incorrect stream properties", {}, 0, 0},
+        HeaderCase{"Properties255", header(255, 1 << 16, 10), "Incorrect stream properties", {}, 0, 0},
+        HeaderCase{"DictionaryZero", header(93, 0, 10), nullptr, {3, 0, 2}, 0, 10},
+        HeaderCase{"DictionaryBelowTopBit", header(93, 0x7fffffff, 10), nullptr, {3, 0, 2}, 0x7fffffff, 10},
+        HeaderCase{"DictionaryTopBit", header(93, 0x80000000u, 10), "Incorrect stream properties", {}, 0, 0},
+        HeaderCase{"UnknownSize", header(93, 1 << 16, kUnknownSize), nullptr, {3, 0, 2}, 1 << 16, -1},
+        HeaderCase{
+            "FourBytes", header(93, 1 << 16, 10).substr(0, 4), "input .lzma file is too short", {}, 0, 0},
+        HeaderCase{
+            "EndsInTheSize", header(93, 1 << 16, 10).substr(0, 12), "Can't read stream size", {}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DecodeCase {
+    const char* name;
+    std::string archive;
+    std::string expected; // decoded bytes; empty with an error
+    const char* error;
+};
+
+std::string data() {
+    static const std::string d = lzmatest::sampleData(300000);
+    return d;
+}
+
+std::string withDictionaryField(std::string archive, uint32_t dictionary) {
+    return header(static_cast<uint8_t>(archive[0]), dictionary, 0).substr(0, 5) + archive.substr(5);
+}
+
+std::vector<DecodeCase> decodeCases() {
+    const std::string d = data();
+    const std::string known = lzmatest::encode(d);
+    const std::string small = d.substr(0, 3000);
+    std::string firstByteSet = known;
+    firstByteSet[13] = 1; // the range coder's first byte is always 0
+    return {
+        {"KnownSizeWithoutEndMarker", known, d, nullptr},
+        {"KnownSizeWithEndMarker", lzmatest::encode(d, {.endMarker = true}), d, nullptr},
+        {"UnknownSizeToTheEndMarker", lzmatest::encode(d, {.storeSize = false}), d, nullptr},
+        {"TrailingBytesAfterAKnownSizeAreLeft", known + "garbage", d, nullptr},
+        {"OtherContextBits", lzmatest::encode(d, {.lc = 0, .lp = 4, .pb = 4}), d, nullptr},
+        // A window of 4096 bytes holds every match of this small stream.
+        {"DictionaryZeroWindow4096", withDictionaryField(lzmatest::encode(small, {.dictionary = 4096}), 0),
+         small, nullptr},
+        {"EmptyKnown", lzmatest::encode(""), "", nullptr},
+        {"EmptyUnknown", lzmatest::encode("", {.storeSize = false}), "", nullptr},
+        {"Truncated", known.substr(0, known.size() / 2), "", "Error in data stream"},
+        {"TruncatedUnknownSize", lzmatest::encode(d, {.storeSize = false}).substr(0, 2000), "",
+         "Error in data stream"},
+        {"CorruptFirstByte", firstByteSet, "", "Error in data stream"},
+        {"EndMarkerBeforeTheKnownSize",
+         header(93, 1 << 16, d.size() + 1) + lzmatest::encode(d, {.endMarker = true}).substr(13), "",
+         "Error in data stream"},
+        // The header allows these; liblzma decodes only lc + lp up to 4.
+        {"Properties224", header(224, 1 << 16, 10) + known.substr(13), "", "Error in data stream"},
+        {"LcPlusLpFive", header((2 * 5 + 1) * 9 + 4, 1 << 16, 10) + known.substr(13), "",
+         "Error in data stream"},
+    };
+}
+
+class Decoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decoding, DecodesToTheSizeOrEndMarkerAndReportsEveryDecoderErrorAlike) {
+    const auto& c = GetParam();
+    lzmatest::MemoryInput in(c.archive);
+    lzmatest::MemoryOutput out;
+    LzmaDecoder decoder;
+    LzmaHeader h = LzmaDecoder::readHeader(in);
+    if (c.error) {
+        try {
+            decoder.decode(h, in, out);
+            FAIL() << "decoded " << out.bytes.size() << " bytes";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_GE(decoder.decodedBytes(), static_cast<int64_t>(out.bytes.size()));
+        return;
+    }
+    decoder.decode(h, in, out);
+    EXPECT_EQ(out.bytes.size(), c.expected.size());
+    EXPECT_TRUE(out.bytes == c.expected);
+    EXPECT_EQ(decoder.decodedBytes(), static_cast<int64_t>(c.expected.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::ValuesIn(decodeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FakeSource : DecoderSource {
+    std::atomic<std::shared_ptr<const LzmaDecoder>> current;
+    std::shared_ptr<const LzmaDecoder> decoder() const override { return current.load(); }
+};
+
+struct Recorder : ProgressCallback {
+    std::vector<int32_t> values;
+    void progressed(int32_t units) override { values.push_back(units); }
+};
+
+TEST(ExtractProgressMonitor, WeightIsTheStoredSizeIn512ByteUnitsAndZeroWhenUnknown) {
+    FakeSource source;
+    Recorder recorder;
+    const std::pair<int64_t, int32_t> cases[] = {{511, 0}, {512, 1}, {1048576, 2048}, {-1, 0}, {0, 0}};
+    for (auto [size, weight] : cases)
+        EXPECT_EQ(ExtractProgressMonitor(source, recorder, size).weight(), weight) << size;
+}
+
+TEST(ExtractProgressMonitor, ReportsOnlyChangesNeverZeroAndOnlyWhileADecoderIsExposed) {
+    // Each write of the decoder stops until the test lets it go, so the count is still while polled.
+    struct GatedOutput : OutputStream {
+        using OutputStream::write;
+        std::mutex lock;
+        std::condition_variable changed;
+        int writesStarted = 0, writesAllowed = 0;
+        void write(const uint8_t*, int, int) override {
+            std::unique_lock<std::mutex> g(lock);
+            ++writesStarted;
+            changed.notify_all();
+            changed.wait(g, [&] { return writesAllowed >= writesStarted; });
+        }
+        void waitForWrite(int n) {
+            std::unique_lock<std::mutex> g(lock);
+            changed.wait(g, [&] { return writesStarted >= n; });
+        }
+        void allow(int n) {
+            std::lock_guard<std::mutex> g(lock);
+            writesAllowed = n;
+            changed.notify_all();
+        }
+    } out;
+
+    const std::string d = lzmatest::sampleData(1 << 20);
+    FakeSource source;
+    Recorder recorder;
+    ExtractProgressMonitor monitor(source, recorder, static_cast<int64_t>(d.size()));
+    monitor.poll(); // before the decoder exists
+    auto decoder = std::make_shared<LzmaDecoder>();
+    source.current.store(decoder);
+    monitor.poll(); // exposed but nothing decoded yet: 0 is never reported
+    EXPECT_TRUE(recorder.values.empty());
+
+    lzmatest::MemoryInput in(lzmatest::encode(d));
+    std::thread decoding([&] {
+        LzmaHeader h = LzmaDecoder::readHeader(in);
+        decoder->decode(h, in, out);
+    });
+    std::vector<int32_t> expected;
+    for (int write = 1;; ++write) {
+        out.waitForWrite(write);
+        monitor.poll();
+        monitor.poll(); // no change, no report
+        expected.push_back(static_cast<int32_t>(decoder->decodedBytes() / 512));
+        if (decoder->decodedBytes() == static_cast<int64_t>(d.size()))
+            break;
+        out.allow(write);
+    }
+    out.allow(1000);
+    decoding.join();
+    monitor.poll(); // the count has not moved since the last poll
+    source.current.store(nullptr);
+    monitor.poll(); // decoding over
+    EXPECT_EQ(recorder.values, expected);
+    EXPECT_GE(expected.size(), 2u);
+    EXPECT_EQ(expected.back(), monitor.weight());
+}
+
+} // namespace

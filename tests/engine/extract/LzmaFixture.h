@@ -1,0 +1,119 @@
+#pragma once
+// LZMA-alone archives made by the tests: headers byte by byte, streams with liblzma's encoder, and
+// whole payloads from a folder with the payload tool.
+
+#include "TestSupport.h"
+#include "engine/base/Streams.h"
+
+#include <gtest/gtest.h>
+#include <lzma.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace lzmatest {
+
+// The 13 header bytes: properties byte, dictionary size and stored size, little-endian.
+inline std::string header(int properties, uint32_t dictionary, uint64_t size) {
+    std::string h(1, static_cast<char>(properties));
+    for (int i = 0; i < 4; ++i)
+        h += static_cast<char>((dictionary >> (8 * i)) & 0xff);
+    for (int i = 0; i < 8; ++i)
+        h += static_cast<char>((size >> (8 * i)) & 0xff);
+    return h;
+}
+
+inline constexpr uint64_t kUnknownSize = UINT64_MAX;
+
+struct Encoding {
+    uint32_t lc = 3, lp = 0, pb = 2;
+    uint32_t dictionary = 1 << 16;
+    bool storeSize = true;  // otherwise all ones
+    bool endMarker = false; // always written when the size is not stored
+};
+
+// data coded as an LZMA-alone file.
+inline std::string encode(const std::string& data, const Encoding& e = {}) {
+    lzma_options_lzma options{};
+    lzma_lzma_preset(&options, 1);
+    options.lc = e.lc;
+    options.lp = e.lp;
+    options.pb = e.pb;
+    options.dict_size = e.dictionary;
+    const bool marker = e.endMarker || !e.storeSize;
+    options.ext_flags = marker ? LZMA_LZMA1EXT_ALLOW_EOPM : 0;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream strm = LZMA_STREAM_INIT;
+    EXPECT_EQ(lzma_raw_encoder(&strm, filters), LZMA_OK);
+    std::string out = header(static_cast<int>((e.pb * 5 + e.lp) * 9 + e.lc), e.dictionary,
+                             e.storeSize ? data.size() : kUnknownSize);
+    strm.next_in = reinterpret_cast<const uint8_t*>(data.data());
+    strm.avail_in = data.size();
+    uint8_t buffer[1 << 16];
+    lzma_ret ret;
+    do {
+        strm.next_out = buffer;
+        strm.avail_out = sizeof buffer;
+        ret = lzma_code(&strm, LZMA_FINISH);
+        out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
+    } while (ret == LZMA_OK);
+    EXPECT_EQ(ret, LZMA_STREAM_END);
+    lzma_end(&strm);
+    return out;
+}
+
+// Bytes that compress somewhat but still need many matches and literals.
+inline std::string sampleData(size_t size, unsigned seed = 1) {
+    std::mt19937 random(seed);
+    std::string data;
+    data.reserve(size);
+    while (data.size() < size) {
+        const char* words[] = {"skald ", "rune ", "tarnhold ", "keep ", "\n", "\x01\xff\x7f", "map "};
+        data += words[random() % 7];
+        if (random() % 5 == 0)
+            data += static_cast<char>(random());
+    }
+    data.resize(size);
+    return data;
+}
+
+// The payload tool run on a folder; a failure fails the calling test.
+inline void makePayload(const std::string& folder, const std::string& archive, bool unknownSize = false) {
+    std::vector<std::string> argv = {PAYLOAD_TOOL};
+    if (unknownSize)
+        argv.push_back("--unknown-size");
+    argv.push_back(folder);
+    argv.push_back(archive);
+    auto result = support::run(argv);
+    ASSERT_EQ(result.status, 0) << result.err;
+}
+
+class MemoryInput : public tarnhold::InputStream {
+public:
+    explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
+    using tarnhold::InputStream::read;
+    int read(uint8_t* buffer, int offset, int count) override {
+        if (pos_ >= bytes_.size())
+            return -1;
+        size_t n = std::min(bytes_.size() - pos_, static_cast<size_t>(count));
+        bytes_.copy(reinterpret_cast<char*>(buffer + offset), n, pos_);
+        pos_ += n;
+        return static_cast<int>(n);
+    }
+
+private:
+    std::string bytes_;
+    size_t pos_ = 0;
+};
+
+class MemoryOutput : public tarnhold::OutputStream {
+public:
+    using tarnhold::OutputStream::write;
+    void write(const uint8_t* buffer, int offset, int count) override {
+        bytes.append(reinterpret_cast<const char*>(buffer + offset), static_cast<size_t>(count));
+    }
+    std::string bytes;
+};
+
+} // namespace lzmatest
