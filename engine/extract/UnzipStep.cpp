@@ -1,0 +1,186 @@
+#include "engine/extract/UnzipStep.h"
+
+#include "engine/base/Errors.h"
+#include "engine/base/Paths.h"
+#include "engine/runner/CommandRunner.h"
+#include "engine/steps/FileSizeMonitor.h"
+#include "platform/Readlink.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <locale.h>
+#include <map>
+
+namespace tarnhold {
+
+namespace {
+
+constexpr size_t kReadBlock = 1 << 16;
+
+// libarchive converts names flagged as UTF-8 to the calling thread's locale; under a UTF-8 locale
+// they come out byte for byte as stored, as the unpacking tool (which runs under one) writes them.
+class Utf8Locale {
+public:
+    Utf8Locale() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0))) {
+        if (locale_)
+            previous_ = ::uselocale(locale_);
+    }
+    ~Utf8Locale() {
+        if (locale_) {
+            ::uselocale(previous_);
+            ::freelocale(locale_);
+        }
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t locale_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+// Follows the unpacking tool's secure extraction through the listing, so that no record (and no
+// owner or mode change made from it later, as root) names a path the tool refused to write: an
+// absolute name, a ".." component, or a path through a symbolic link that an earlier entry made or
+// that is already on disk.
+class EntryGuard {
+public:
+    explicit EntryGuard(const std::string& destination) : destination_(destination) {}
+
+    // True when the tool writes the entry; remembers what it makes there.
+    bool admit(const std::string& name, bool isLink) {
+        if (name.empty() || name[0] == '/')
+            return false;
+        std::vector<std::string> prefixes; // the entry's path and those of its folders, shortest first
+        std::string path;
+        size_t start = 0;
+        while (start <= name.size()) {
+            size_t end = name.find('/', start);
+            if (end == std::string::npos)
+                end = name.size();
+            std::string component = name.substr(start, end - start);
+            start = end + 1;
+            if (component == "..")
+                return false;
+            if (component.empty() || component == ".")
+                continue;
+            path += (path.empty() ? "" : "/") + component;
+            prefixes.push_back(path);
+        }
+        if (prefixes.empty())
+            return false;
+        for (size_t i = 0; i + 1 < prefixes.size(); ++i) {
+            auto made = made_.find(prefixes[i]);
+            if (made != made_.end() ? made->second : paths::isLink(destination_ + "/" + prefixes[i]))
+                return false;
+        }
+        for (size_t i = 0; i + 1 < prefixes.size(); ++i)
+            made_.emplace(prefixes[i], false);
+        made_[prefixes.back()] = isLink; // a link at the last component is replaced, never followed
+        return true;
+    }
+
+private:
+    std::string destination_;
+    std::map<std::string, bool> made_; // path below the destination -> is a symbolic link
+};
+
+} // namespace
+
+UnzipStep::UnzipStep(std::string zipPath, std::string destination)
+    : zipPath_(std::move(zipPath)), destination_(std::move(destination)) {
+    list();
+}
+
+void UnzipStep::list() {
+    Utf8Locale utf8;
+    std::unique_ptr<archive, decltype(&archive_read_free)> zip(archive_read_new(), archive_read_free);
+    // The seekable reader lists the central directory; the streaming one takes what it refuses,
+    // such as a zip without entries.
+    archive_read_support_format_zip(zip.get());
+    auto error = [&] {
+        const char* text = archive_error_string(zip.get());
+        return IoError(zipPath_ + ": " + (text ? text : "cannot read the zip"));
+    };
+    EntryGuard guard(destination_);
+    try {
+        if (archive_read_open_filename(zip.get(), zipPath_.c_str(), kReadBlock) != ARCHIVE_OK)
+            throw error();
+        for (;;) {
+            archive_entry* entry;
+            int rc = archive_read_next_header(zip.get(), &entry);
+            if (rc == ARCHIVE_EOF)
+                break;
+            if (rc < ARCHIVE_WARN)
+                throw error();
+            int64_t size = archive_entry_size(entry);
+            totalSize_ += size;
+            // A name that is not valid UTF-8 cannot be written by the tool either.
+            const char* stored = archive_entry_pathname(entry);
+            if (!stored)
+                continue;
+            std::string name = stored;
+            if (paths::startsWith(name, "__MACOSX"))
+                continue;
+            if (!guard.admit(name, archive_entry_filetype(entry) == AE_IFLNK))
+                continue;
+            // The central directory's field is 32 bits wide; zip64 marks larger sizes with all ones.
+            auto field = size > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(size);
+            entries_.emplace_back(destination_ + "/" + name, static_cast<int32_t>(field));
+        }
+    } catch (const std::exception& e) {
+        printTrace(e);
+    }
+}
+
+std::unique_ptr<ProgressMonitor> UnzipStep::createMonitor(ProgressCallback& callback) {
+    std::map<std::string, int32_t> sizes;
+    for (const auto& record : entries_)
+        sizes[record.file()] = record.size;
+    return std::make_unique<FileSizeMonitor>(std::move(sizes), callback);
+}
+
+void UnzipStep::execute(CommandRunner& runner) {
+    message("Writing files");
+    runner.unzip(zipPath_, destination_);
+}
+
+bool UnzipStep::needsEscalation() {
+    if (paths::exists(destination_) && !paths::isWritable(destination_))
+        return true;
+    for (const auto& record : entries_) {
+        std::string nearest = record.file();
+        while (!nearest.empty() && !paths::exists(nearest)) {
+            std::string up = paths::parent(nearest);
+            nearest = up == nearest ? "" : up;
+        }
+        if (nearest.empty() || !paths::isWritable(nearest)) {
+            debug(record.file() + " not writeable, must escalate.");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UnzipStep::verify() {
+    if (entries_.empty())
+        return false;
+    for (const auto& record : entries_) {
+        const std::string f = record.file();
+        if (!paths::exists(f)) {
+            debug("Verify failed on " + f + ": not found");
+            return false;
+        }
+        if (paths::isFolder(f) || Readlink::readlink(paths::absolute(f)))
+            continue;
+        if (paths::length(f) != record.size) {
+            debug("Verify failed on " + f + ": incorrect size");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tarnhold

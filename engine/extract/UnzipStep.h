@@ -1,0 +1,42 @@
+#pragma once
+// Unpacks one zip into a folder with the platform's unpacking tool and verifies the result against
+// the zip's own listing. Made inside the helper by the extraction step; it never travels.
+
+#include "engine/extract/ZipEntryRecord.h"
+#include "engine/steps/InstallStep.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnhold {
+
+class UnzipStep : public InstallStep {
+public:
+    // Lists the zip. A zip that cannot be read is printed with its trace and keeps the records
+    // gathered up to there; construction never raises.
+    UnzipStep(std::string zipPath, std::string destination);
+
+    std::unique_ptr<ProgressMonitor> createMonitor(ProgressCallback& callback) override;
+    void execute(CommandRunner& runner) override;
+    bool needsEscalation() override;
+    bool verify() override;
+    int64_t requiredBytes() override { return totalSize_; }
+    std::string kind() const override { return "UnzipStep"; }
+
+    // One record per entry, except those under "__MACOSX" and those the unpacking tool refuses to
+    // write (names that leave the destination or pass through a symbolic link).
+    const std::vector<ZipEntryRecord>& entries() const { return entries_; }
+    // Uncompressed sizes of all entries, "__MACOSX" included.
+    int64_t totalSize() const { return totalSize_; }
+
+private:
+    void list();
+
+    std::string zipPath_;
+    std::string destination_;
+    std::vector<ZipEntryRecord> entries_;
+    int64_t totalSize_ = 0;
+};
+
+} // namespace tarnhold
