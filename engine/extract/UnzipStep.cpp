@@ -10,6 +10,7 @@
 #include <archive_entry.h>
 
 #include <cstdint>
+#include <cstring>
 #include <locale.h>
 #include <map>
 
@@ -18,6 +19,17 @@ namespace tarnhold {
 namespace {
 
 constexpr size_t kReadBlock = 1 << 16;
+
+using Archive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+// The seekable reader refuses a zip without entries; the streaming one reads it as just its end record.
+bool isEmptyZip(const std::string& path) {
+    Archive zip(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip_streamable(zip.get());
+    archive_entry* entry;
+    return archive_read_open_filename(zip.get(), path.c_str(), kReadBlock) == ARCHIVE_OK &&
+           archive_read_next_header(zip.get(), &entry) == ARCHIVE_EOF;
+}
 
 // libarchive converts names flagged as UTF-8 to the calling thread's locale; under a UTF-8 locale
 // they come out byte for byte as stored, as the unpacking tool (which runs under one) writes them.
@@ -96,18 +108,19 @@ UnzipStep::UnzipStep(std::string zipPath, std::string destination)
 
 void UnzipStep::list() {
     Utf8Locale utf8;
-    std::unique_ptr<archive, decltype(&archive_read_free)> zip(archive_read_new(), archive_read_free);
-    // The seekable reader lists the central directory; the streaming one takes what it refuses,
-    // such as a zip without entries.
-    archive_read_support_format_zip(zip.get());
+    Archive zip(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip_seekable(zip.get());
     auto error = [&] {
         const char* text = archive_error_string(zip.get());
         return IoError(zipPath_ + ": " + (text ? text : "cannot read the zip"));
     };
     EntryGuard guard(destination_);
     try {
-        if (archive_read_open_filename(zip.get(), zipPath_.c_str(), kReadBlock) != ARCHIVE_OK)
+        if (archive_read_open_filename(zip.get(), zipPath_.c_str(), kReadBlock) != ARCHIVE_OK) {
+            if (isEmptyZip(zipPath_))
+                return;
             throw error();
+        }
         for (;;) {
             archive_entry* entry;
             int rc = archive_read_next_header(zip.get(), &entry);
@@ -115,7 +128,9 @@ void UnzipStep::list() {
                 break;
             if (rc < ARCHIVE_WARN)
                 throw error();
-            int64_t size = archive_entry_size(entry);
+            // A link's data is its target; the reader hands the target over and reports no data.
+            const char* target = archive_entry_symlink(entry);
+            int64_t size = target ? int64_t(std::strlen(target)) : archive_entry_size(entry);
             totalSize_ += size;
             // A name that is not valid UTF-8 cannot be written by the tool either.
             const char* stored = archive_entry_pathname(entry);

@@ -4,6 +4,8 @@
 
 namespace tarnhold {
 
-std::string ZipEntryRecord::file() const { return paths::withoutTrailingSlash(path); }
+std::string ZipEntryRecord::file() const {
+    return paths::withoutTrailingSlash(path);
+}
 
 } // namespace tarnhold

@@ -12,7 +12,9 @@ ZipEntry zipFile(const std::string& name, const std::string& content, mode_t mod
     return {name, content, ZipEntry::Kind::File, mode};
 }
 
-ZipEntry zipFolder(const std::string& name, mode_t mode) { return {name, "", ZipEntry::Kind::Folder, mode}; }
+ZipEntry zipFolder(const std::string& name, mode_t mode) {
+    return {name, "", ZipEntry::Kind::Folder, mode};
+}
 
 ZipEntry zipLink(const std::string& name, const std::string& target) {
     return {name, target, ZipEntry::Kind::Link, 0777};
@@ -20,11 +22,13 @@ ZipEntry zipLink(const std::string& name, const std::string& target) {
 
 void writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     std::unique_ptr<archive, decltype(&archive_write_free)> zip(archive_write_new(), archive_write_free);
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                        archive_entry_free);
     auto check = [&](int rc, const std::string& what) {
         if (rc < ARCHIVE_WARN)
-            throw std::runtime_error("writeZip " + path + ": " + what + ": " +
-                                     (archive_error_string(zip.get()) ? archive_error_string(zip.get()) : ""));
+            throw std::runtime_error(
+                "writeZip " + path + ": " + what + ": " +
+                (archive_error_string(zip.get()) ? archive_error_string(zip.get()) : ""));
     };
     check(archive_write_set_format_zip(zip.get()), "format");
     check(archive_write_open_filename(zip.get(), path.c_str()), "open");

@@ -25,7 +25,9 @@ constexpr size_t kReadBlock = 1 << 16;
 
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 
-void usage() { std::fprintf(stderr, "usage: ditto -x -k [--sequesterRsrc] archive.zip destination\n"); }
+void usage() {
+    std::fprintf(stderr, "usage: ditto -x -k [--sequesterRsrc] archive.zip destination\n");
+}
 
 const char* errorText(archive* a) {
     const char* text = archive_error_string(a);
@@ -101,10 +103,9 @@ int main(int argc, char** argv) {
     }
 
     Archive out(archive_write_disk_new(), archive_write_free);
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                  ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    archive_write_disk_set_options(
+        out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                       ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
 
     int status = 0;
     for (;;) {

@@ -1,0 +1,302 @@
+// The zip unpacking step: its listing, and its verdicts on what the real unpacking tool wrote.
+
+#include "engine/extract/UnzipStep.h"
+#include "TestSupport.h"
+#include "ZipFixture.h"
+#include "engine/base/ProcessGlobals.h"
+#include "engine/runner/CommandRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarnhold;
+using support::zipFile;
+using support::zipFolder;
+using support::zipLink;
+
+namespace {
+
+using Reports = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordingListener : StepListener {
+    Reports reports;
+    void report(const std::string& key, const std::string& text) override { reports.emplace_back(key, text); }
+};
+
+struct Listed {
+    std::string path;
+    int32_t size;
+    bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> listing(const UnzipStep& step) {
+    std::vector<Listed> out;
+    for (const auto& r : step.entries())
+        out.push_back({r.path, r.size});
+    return out;
+}
+
+void PrintTo(const Listed& l, std::ostream* os) {
+    *os << l.path << " (" << l.size << ")";
+}
+
+void unpack(UnzipStep& step) {
+    setExecutablePath(support::installerExe());
+    step.execute(*CommandRunner::forLauncher(CommandRunner::plainLauncher()));
+}
+
+std::string sized(size_t n) {
+    return std::string(n, 'z');
+}
+
+// A bundle as the payloads hold one, with links and the Finder's "__MACOSX" leftovers.
+std::vector<support::ZipEntry> bundleZip() {
+    return {zipFolder("Tarnhold II.app/"),
+            zipFolder("Tarnhold II.app/Contents/"),
+            zipFile("Tarnhold II.app/Contents/Info.plist", sized(1500)),
+            zipFile("Tarnhold II.app/Contents/MacOS/Tarnhold II", sized(4000), 0755),
+            zipLink("Tarnhold II.app/Contents/Current", "MacOS"),
+            zipFolder("__MACOSX/"),
+            zipFile("__MACOSX/Tarnhold II.app/._Info.plist", sized(82)),
+            zipFile("Read Me.txt", sized(10))};
+}
+
+} // namespace
+
+TEST(UnzipStep, ListsEveryEntryButTheMacosxOnesAndCountsThemAll) {
+    support::TempDir dir;
+    support::writeZip(dir / "p.zip", bundleZip());
+    const std::string dest = dir / "Game Folder";
+
+    UnzipStep step(dir / "p.zip", dest);
+
+    std::vector<Listed> expected = {{dest + "/Tarnhold II.app/", 0},
+                                    {dest + "/Tarnhold II.app/Contents/", 0},
+                                    {dest + "/Tarnhold II.app/Contents/Info.plist", 1500},
+                                    {dest + "/Tarnhold II.app/Contents/MacOS/Tarnhold II", 4000},
+                                    {dest + "/Tarnhold II.app/Contents/Current", 5},
+                                    {dest + "/Read Me.txt", 10}};
+    EXPECT_EQ(listing(step), expected);
+    EXPECT_EQ(step.entries()[0].file(), dest + "/Tarnhold II.app");
+    EXPECT_EQ(step.entries()[2].file(), step.entries()[2].path);
+    EXPECT_EQ(step.totalSize(), 1500 + 4000 + 5 + 82 + 10);
+    EXPECT_EQ(step.requiredBytes(), step.totalSize());
+    EXPECT_EQ(step.kind(), "UnzipStep");
+}
+
+TEST(UnzipStep, UnpacksWithTheToolAndVerifiesWhatItWrote) {
+    support::TempDir dir;
+    auto entries = bundleZip();
+    entries.push_back(zipFile("caf\xc3\xa9/na\xc3\xafve.txt", "utf-8 names"));
+    support::writeZip(dir / "p.zip", entries);
+    UnzipStep step(dir / "p.zip", dir / "new/Game Folder");
+    RecordingListener listener;
+    step.addListener(&listener);
+
+    unpack(step);
+
+    EXPECT_EQ(listener.reports, (Reports{{"debug", "Writing files"}, {"message", "Writing files"}}));
+    EXPECT_TRUE(support::exists(dir / "new/Game Folder/__MACOSX/Tarnhold II.app/._Info.plist"));
+    EXPECT_TRUE(step.verify());
+    EXPECT_EQ(listener.reports.size(), 2u);
+}
+
+TEST(UnzipStep, AZipOfFoldersVerifiesAsSoonAsTheFoldersExist) {
+    support::TempDir dir;
+    support::writeZip(dir / "p.zip", {zipFolder("Maps/"), zipFolder("Maps/Custom/")});
+    UnzipStep step(dir / "p.zip", dir / "dest");
+    RecordingListener listener;
+    step.addListener(&listener);
+
+    EXPECT_FALSE(step.verify());
+    EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dir / "dest/Maps: not found"}}));
+    support::makeDirs(dir / "dest/Maps/Custom");
+    EXPECT_TRUE(step.verify());
+}
+
+// After a good unpack, each row spoils the result and names the one text that verify gives.
+TEST(UnzipStep, VerifyStopsAtTheFirstRecordThatDoesNotMatch) {
+    struct Case {
+        const char* name;
+        std::vector<support::ZipEntry> entries;
+        std::function<void(const std::string& dest)> spoil;
+        std::string failure; // the text after "Verify failed on <dest>/"
+    };
+    const std::vector<Case> cases = {
+        {"DanglingLink",
+         {zipFile("a.txt", "a"), zipLink("gone", "nowhere")},
+         [](const std::string&) {},
+         "gone: not found"},
+        {"OneByteShortAndLaterOnesUntested",
+         {zipFile("short.bin", sized(3000)), zipFile("later.bin", "b")},
+         [](const std::string& dest) {
+             ASSERT_EQ(::truncate((dest + "/short.bin").c_str(), 2999), 0);
+             support::removeTree(dest + "/later.bin");
+         },
+         "short.bin: incorrect size"},
+        {"OneByteLonger",
+         {zipFile("long.bin", "12345")},
+         [](const std::string& dest) { support::writeFile(dest + "/long.bin", "123456"); },
+         "long.bin: incorrect size"},
+        {"FolderRemovedShowsWithoutSlash",
+         {zipFolder("Data/"), zipFile("Data/x", "x")},
+         [](const std::string& dest) { support::removeTree(dest + "/Data"); },
+         "Data: not found"},
+        {"LinkToALargerFilePassesWithoutSizeTest",
+         {zipFile("big.bin", sized(10)), zipLink("l", "big.bin"), zipFile("z", "z")},
+         [](const std::string& dest) { support::removeTree(dest + "/z"); },
+         "z: not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        support::writeZip(dir / "p.zip", c.entries);
+        const std::string dest = dir / "dest";
+        UnzipStep step(dir / "p.zip", dest);
+        unpack(step);
+        RecordingListener listener;
+        step.addListener(&listener);
+        c.spoil(dest);
+
+        EXPECT_FALSE(step.verify());
+        EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest + "/" + c.failure}}));
+    }
+}
+
+TEST(UnzipStep, AZipWithoutRecordsFailsWithNoText) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& zip)> make;
+        bool printsError;
+    };
+    const std::vector<Case> cases = {
+        {"Empty", [](const std::string& zip) { support::writeZip(zip, {}); }, false},
+        {"OnlyMacosx",
+         [](const std::string& zip) {
+             support::writeZip(zip, {zipFolder("__MACOSX/"), zipFile("__MACOSX/._a", "x")});
+         },
+         false},
+        {"NotAZip", [](const std::string& zip) { support::writeFile(zip, "PK but not a zip at all\n"); },
+         true},
+        {"Truncated",
+         [](const std::string& zip) {
+             support::writeZip(zip, {zipFile("a", sized(100))});
+             ASSERT_EQ(::truncate(zip.c_str(), 60), 0);
+         },
+         true},
+        {"Missing", [](const std::string&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        c.make(dir / "p.zip");
+        testing::internal::CaptureStderr();
+        UnzipStep step(dir / "p.zip", dir / "dest");
+        std::string printed = testing::internal::GetCapturedStderr();
+        RecordingListener listener;
+        step.addListener(&listener);
+
+        EXPECT_TRUE(step.entries().empty());
+        EXPECT_FALSE(step.verify());
+        EXPECT_TRUE(listener.reports.empty());
+        EXPECT_EQ(printed.find(dir / "p.zip") != std::string::npos, c.printsError) << printed;
+    }
+}
+
+// The helper unpacks as root: no record may name a path outside the destination, or the owner and
+// mode changes made from the records would reach it.
+TEST(UnzipStep, NamesThatLeaveTheDestinationGetNoRecordAndAreNotWritten) {
+    support::TempDir dir;
+    const std::string dest = dir / "dest";
+    support::makeDirs(dest);
+    ASSERT_EQ(::symlink(dir.path().c_str(), (dest + "/ondisk").c_str()), 0);
+    support::writeZip(dir / "p.zip",
+                      {zipFile("../up", "x"), zipFile("/" + dir / "absolute", "x"),
+                       zipFile("sub/../../dotdot", "x"), zipLink("out", dir.path()),
+                       zipFile("out/through-zip-link", "x"), zipFile("ondisk/through-disk-link", "x"),
+                       zipFolder("out-later/"), zipFile("out-later/kept", "k"), zipLink("self", "."),
+                       zipFile("self/x", "x"), zipFile("fine", "ok")});
+
+    UnzipStep step(dir / "p.zip", dest);
+    unpack(step);
+
+    EXPECT_EQ(listing(step), (std::vector<Listed>{{dest + "/out", int32_t(dir.path().size())},
+                                                  {dest + "/out-later/", 0},
+                                                  {dest + "/out-later/kept", 1},
+                                                  {dest + "/self", 1},
+                                                  {dest + "/fine", 2}}));
+    EXPECT_EQ(step.totalSize(), 1 + 1 + 1 + int64_t(dir.path().size()) + 1 + 1 + 1 + 1 + 1 + 2);
+    for (const char* name : {"up", "absolute", "dotdot", "through-zip-link", "through-disk-link", "x"})
+        EXPECT_FALSE(support::exists(dir / name)) << name;
+    EXPECT_TRUE(step.verify());
+}
+
+TEST(UnzipStep, MonitorWatchesTheRecordsFiles) {
+    struct Progress : ProgressCallback {
+        std::vector<int32_t> units;
+        void progressed(int32_t u) override { units.push_back(u); }
+    };
+    support::TempDir dir;
+    support::writeZip(dir / "p.zip", {zipFile("a", sized(1000)), zipFile("b/c", sized(3000)),
+                                      zipFile("__MACOSX/._a", sized(9000))});
+    UnzipStep step(dir / "p.zip", dir / "dest");
+    Progress progress;
+    auto monitor = step.createMonitor(progress);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->weight(), 3);
+    monitor->poll();
+    EXPECT_TRUE(progress.units.empty());
+
+    unpack(step);
+    monitor->poll();
+    EXPECT_EQ(progress.units, std::vector<int32_t>{3});
+}
+
+// Run as nobody in folders that root made: writable means writable by the real user.
+TEST(UnzipStep, NeedsEscalationWhereTheUserCannotWrite) {
+    if (!support::isRerun()) {
+        support::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        support::makeDirs(dir / "locked", 0555);
+        support::makeDirs(dir / "open/mixed/ro", 0777);
+        ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((dir / "open/mixed").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((dir / "open/mixed/ro").c_str(), 0555), 0);
+        support::writeZip(dir / "flat.zip", {zipFile("first", "1"), zipFile("second", "2")});
+        support::writeZip(dir / "mixed.zip",
+                          {zipFile("a.txt", "a"), zipFile("ro/x", "x"), zipFile("ro/y", "y")});
+        RERUN_TEST_AS(support::asNobody(), dir.path());
+    }
+    const std::string root = support::rerunArg();
+    struct Case {
+        const char* name;
+        std::string zip, dest;
+        bool escalate;
+        Reports reports;
+    };
+    const std::vector<Case> cases = {
+        {"MissingBelowWritable", "flat.zip", root + "/open/new/dest", false, {}},
+        {"DestinationNotWritable", "flat.zip", root + "/locked", true, {}},
+        {"NearestExistingNotWritable",
+         "flat.zip",
+         root + "/locked/sub",
+         true,
+         {{"debug", root + "/locked/sub/first not writeable, must escalate."}}},
+        {"FirstRecordInAReadOnlyFolder",
+         "mixed.zip",
+         root + "/open/mixed",
+         true,
+         {{"debug", root + "/open/mixed/ro/x not writeable, must escalate."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnzipStep step(root + "/" + c.zip, c.dest);
+        RecordingListener listener;
+        step.addListener(&listener);
+        EXPECT_EQ(step.needsEscalation(), c.escalate);
+        EXPECT_EQ(listener.reports, c.reports);
+    }
+}
