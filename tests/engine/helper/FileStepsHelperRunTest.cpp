@@ -1,0 +1,148 @@
+// A real helper process runs a list of file steps on real folders; the test reads its status stream.
+
+#include "MemoryStreams.h"
+#include "TestSupport.h"
+#include "engine/helper/StepListCodec.h"
+#include "engine/steps/CopyFilesStep.h"
+#include "engine/steps/CreateDirectoryStep.h"
+#include "engine/steps/DeleteFilesStep.h"
+#include "engine/steps/SetOwnerAndModeStep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tarnhold;
+using Events = std::vector<std::string>;
+
+namespace {
+
+// Feeds a named pipe slowly once a reader has opened it, so that the copy from it outlasts
+// several monitor polls.
+void feedSlowly(const std::string& pipe, int chunks) {
+    int fd = -1;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         fd < 0 && std::chrono::steady_clock::now() < deadline;) {
+        fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0)
+        return;
+    ::fcntl(fd, F_SETFL, 0);
+    const std::string chunk(1024, 'p');
+    for (int i = 0; i < chunks; ++i) {
+        if (::write(fd, chunk.data(), chunk.size()) < 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(FileStepsHelperRun, RealHelperRunsFileStepsAndReportsEachOnItsStream) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    const std::string disc = dir / "disc", game = dir / "Tarnhold II";
+    support::makeDirs(disc);
+    support::writeFile(disc + "/interna1.ion", std::string(1500, 'i'));
+    support::writeFile(disc + "/smallins.tal", "");
+    support::writeFile(disc + "/readme", std::string(3000, 'r'));
+    ASSERT_EQ(::mkfifo((disc + "/pipe").c_str(), 0644), 0);
+    support::makeDirs(dir / "old/sub");
+    support::writeFile(dir / "old/sub/f", "x");
+
+    auto tags = std::make_shared<CopyFilesStep>(
+        std::vector<std::string>{disc + "/interna1.ion", disc + "/smallins.tal"}, game + "/Tags");
+    tags->withTargetNames({"international small install", "small install"});
+    StepList list = {
+        std::make_shared<CreateDirectoryStep>(game),
+        tags,
+        std::make_shared<SetOwnerAndModeStep>(game, "nobody", "777"),
+        std::make_shared<DeleteFilesStep>(std::vector<std::string>{dir / "old"}),
+        // A source whose length was 0 when the monitor was made: its copy never verifies.
+        std::make_shared<CopyFilesStep>(std::vector<std::string>{disc + "/readme", disc + "/pipe"},
+                                        game + "/Docs"),
+        std::make_shared<CreateDirectoryStep>(game + "/never made"),
+    };
+    testsupport::MemoryOutputStream listBytes;
+    StepListCodec::write(list, listBytes);
+
+    std::thread feeder(feedSlowly, disc + "/pipe", 12);
+    auto result = support::run({support::installerExe(), "-helper"}, listBytes.bytes);
+    feeder.join();
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Events events = testsupport::messagesOf(result.out);
+
+    // A step's own progress is the "P" just before its "Verifying..."; every other "P" is a poll.
+    Events steps;
+    std::vector<std::pair<size_t, int32_t>> polls; // index in steps, value
+    for (size_t i = 0; i < events.size(); ++i) {
+        bool isProgress = events[i].rfind("P ", 0) == 0;
+        if (isProgress && (i + 1 == events.size() || events[i + 1] != "D Verifying..."))
+            polls.emplace_back(steps.size(), std::stoi(events[i].substr(2)));
+        else
+            steps.push_back(events[i]);
+    }
+    const Events expected = {
+        "M 7",
+        "G Creating directory: " + game,
+        "D Creating directory: " + game,
+        "P 1",
+        "D Verifying...",
+        "T Installing Tarnhold II from CD",
+        "G Creating directory: " + game + "/Tags",
+        "D Creating directory: " + game + "/Tags",
+        "G Copying file: international small install",
+        "D Copying file: international small install",
+        "G Copying file: small install",
+        "D Copying file: small install",
+        "P 2",
+        "D Verifying...",
+        "P 3",
+        "D Verifying...",
+        "P 4",
+        "D Verifying...",
+        "T Installing Tarnhold II from CD",
+        "G Creating directory: " + game + "/Docs",
+        "D Creating directory: " + game + "/Docs",
+        "G Copying file: readme",
+        "D Copying file: readme",
+        "G Copying file: pipe",
+        "D Copying file: pipe",
+        "P 6",
+        "D Verifying...",
+        "G " + game + "/Docs/pipe has incorrect length.",
+        "F",
+        "$",
+    };
+    EXPECT_EQ(steps, expected);
+
+    // The pipe's copy runs for about 600 ms: its monitor is polled meanwhile, counting on from the
+    // weight done before the step (4), through readme (2 KiB) and the pipe's bytes as they come.
+    const auto pipeCopy = static_cast<size_t>(std::find(steps.begin(), steps.end(), "P 6") - steps.begin());
+    int32_t previous = 4, duringPipe = 0;
+    for (const auto& [at, value] : polls) {
+        EXPECT_GE(value, previous);
+        previous = value;
+        if (at == pipeCopy)
+            ++duringPipe;
+    }
+    EXPECT_GE(duringPipe, 1);
+    EXPECT_LE(previous, 4 + (3000 + 12 * 1024) / 1024);
+
+    EXPECT_EQ(support::readFile(game + "/Tags/international small install"), std::string(1500, 'i'));
+    EXPECT_EQ(support::readFile(game + "/Docs/pipe").size(), 12u * 1024);
+    struct stat st;
+    ASSERT_EQ(::stat(game.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, support::nobodyUid());
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    EXPECT_FALSE(support::exists(dir / "old"));
+    EXPECT_FALSE(support::exists(game + "/never made"));
+}
