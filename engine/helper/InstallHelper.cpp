@@ -1,6 +1,7 @@
 #include "engine/helper/InstallHelper.h"
 
 #include "engine/base/Errors.h"
+#include "engine/base/NativeLibrary.h"
 #include "engine/base/Paths.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/helper/StepListCodec.h"
@@ -71,7 +72,7 @@ std::unique_ptr<Process> InstallHelper::startHelper(const StepList& steps) {
 
 void InstallHelper::helperMain() {
     try {
-        // The platform services are part of this executable: binding them needs nothing loaded.
+        loadLibrary(NATIVE_LIBRARY);
         FdInputStream in(0);
         StepList steps = StepListCodec::read(in);
         FdOutputStream out(1);

@@ -4,7 +4,7 @@
 // loads it (it needs only NATIVE_LIBRARY, from NativeLibrary.h).
 
 #include "engine/extract/LzmaArchiveFile.h"
-#include "engine/resources/NativeLibrary.h"
+#include "engine/base/NativeLibrary.h"
 #include "engine/resources/SoundResource.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "engine/resources/NativeLibrary.h"
+#include "engine/base/NativeLibrary.h"
 
 #include "engine/base/Errors.h"
 
