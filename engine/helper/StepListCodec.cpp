@@ -1,6 +1,7 @@
 #include "engine/helper/StepListCodec.h"
 
 #include "engine/base/Errors.h"
+#include "engine/extract/ExtractArchiveStep.h"
 #include "engine/steps/CopyFilesStep.h"
 #include "engine/steps/CreateDirectoryStep.h"
 #include "engine/steps/DeleteFilesStep.h"
@@ -23,6 +24,7 @@ const std::map<std::string, RecordReader>& travellingKinds() {
         {"CopyFilesStep", &CopyFilesStep::readRecord},
         {"DeleteFilesStep", &DeleteFilesStep::readRecord},
         {"SetOwnerAndModeStep", &SetOwnerAndModeStep::readRecord},
+        {"ExtractArchiveStep", &ExtractArchiveStep::readRecord},
     };
     return kinds;
 }
