@@ -1,0 +1,228 @@
+// A real helper process runs an extraction step on a payload archive; the test reads its status
+// stream and looks at what landed in the game folder.
+
+#include "LzmaFixture.h"
+#include "MemoryStreams.h"
+#include "TestMount.h"
+#include "TestSupport.h"
+#include "engine/extract/ExtractArchiveStep.h"
+#include "engine/helper/StepListCodec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tarnhold;
+using Events = std::vector<std::string>;
+using testing::HasSubstr;
+
+namespace {
+
+// The entries of /tmp whose names begin with prefix: the temporary zips of one archive.
+std::vector<std::string> temporaryZipsOf(const std::string& prefix) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir("/tmp");
+    while (dirent* e = ::readdir(dir)) {
+        if (std::string(e->d_name).rfind(prefix, 0) == 0)
+            found.push_back(std::string("/tmp/") + e->d_name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string uniqueArchiveName() {
+    static int counter = 0;
+    return "e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-required.zip.7z";
+}
+
+support::ProcessResult runHelper(const StepList& steps) {
+    testsupport::MemoryOutputStream list;
+    StepListCodec::write(steps, list);
+    return support::run({support::installerExe(), "-helper"}, list.bytes);
+}
+
+// Serves the archive through a named pipe: first its header alone, to the step's construction in
+// this process, then the whole file, slowly, to the helper, so that decoding outlasts several polls.
+void serveSlowly(const std::string& pipe, const std::string& archive, int chunks) {
+    auto serve = [&](const std::string& bytes, int pieces) {
+        int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        size_t step = (bytes.size() + pieces - 1) / pieces;
+        for (size_t at = 0; at < bytes.size(); at += step) {
+            if (::write(fd, bytes.data() + at, std::min(step, bytes.size() - at)) < 0)
+                break;
+            if (pieces > 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        ::close(fd);
+    };
+    serve(archive.substr(0, 13), 1);
+    serve(archive, chunks);
+}
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+} // namespace
+
+TEST(ExtractHelperRun, UnpacksGivesOwnerAndModeUnregistersBundlesAndCleansUp) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    const std::string payload = dir / "payload", game = dir / "Tarnhold II";
+    support::makeDirs(payload + "/Game.app/Contents/MacOS");
+    support::writeFile(payload + "/Game.app/Contents/MacOS/game", lzmatest::sampleData(3 << 20), 0700);
+    support::makeDirs(payload + "/Game.app/Contents/PlugIns/Plug.app/Contents");
+    support::writeFile(payload + "/Game.app/Contents/PlugIns/Plug.app/Contents/Info.plist", "plist", 0600);
+    support::makeDirs(payload + "/Maps/Editor.app");
+    support::writeFile(payload + "/Maps/readme", "maps");
+    ASSERT_EQ(::symlink("keep.txt", (payload + "/link").c_str()), 0);
+    support::makeDirs(payload + "/__MACOSX/Game.app");
+    support::writeFile(payload + "/__MACOSX/Game.app/._game", "resource fork");
+    const std::string name = uniqueArchiveName();
+    lzmatest::makePayload(payload, dir / "archive");
+    const std::string archive = support::readFile(dir / "archive");
+
+    // A file of the game folder that the link points to: the mode change must not reach it.
+    support::makeDirs(game);
+    support::writeFile(game + "/keep.txt", "kept", 0640);
+    // Stands in for regpurge: records each argument it is given.
+    const std::string log = dir / "regpurge.log";
+    support::writeFile(dir / "regpurge", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n", 0755);
+
+    const std::string pipe = dir / name;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::thread server(serveSlowly, pipe, archive, 16);
+    auto step = std::make_shared<ExtractArchiveStep>(pipe, game, "nobody", "777", dir / "regpurge");
+    const int32_t weight = static_cast<int32_t>(step->uncompressedSize() / 512);
+    auto result = runHelper({step});
+    server.join();
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Events events = testsupport::messagesOf(result.out);
+
+    // Polls are the "P" values before the step's own final one.
+    Events others;
+    std::vector<int32_t> polls;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].rfind("P ", 0) == 0 && i + 1 < events.size() && events[i + 1] != "D Verifying...")
+            polls.push_back(std::stoi(events[i].substr(2)));
+        else
+            others.push_back(events[i]);
+    }
+    EXPECT_EQ(others, (Events{"M " + std::to_string(weight), "T Installing 1.8.4 Update",
+                              "G Extracting files", "D Extracting files", "G Changing file permissions",
+                              "D Changing file permissions", "G Cleaning Up", "D Cleaning Up",
+                              "P " + std::to_string(weight), "D Verifying...", "$"}))
+        << result.err;
+    EXPECT_GE(polls.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(polls.begin(), polls.end()));
+    for (int32_t p : polls) {
+        EXPECT_GT(p, 0);
+        EXPECT_LE(p, weight);
+    }
+    // The inner unpacking step has no listeners: its text reaches only the error output.
+    EXPECT_THAT(result.err, HasSubstr("Writing files"));
+
+    const std::vector<std::string> entries = {"Game.app",
+                                              "Game.app/Contents",
+                                              "Game.app/Contents/MacOS",
+                                              "Game.app/Contents/MacOS/game",
+                                              "Game.app/Contents/PlugIns",
+                                              "Game.app/Contents/PlugIns/Plug.app",
+                                              "Game.app/Contents/PlugIns/Plug.app/Contents",
+                                              "Game.app/Contents/PlugIns/Plug.app/Contents/Info.plist",
+                                              "Maps",
+                                              "Maps/Editor.app",
+                                              "Maps/readme",
+                                              "link"};
+    for (const auto& entry : entries) {
+        struct stat st = lstatOf(game + "/" + entry);
+        EXPECT_EQ(st.st_uid, support::nobodyUid()) << entry;
+        if (!S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(st.st_mode & 07777, 0777u) << entry;
+        }
+    }
+    EXPECT_EQ(support::readFile(game + "/Game.app/Contents/MacOS/game"), lzmatest::sampleData(3 << 20));
+    EXPECT_TRUE(S_ISLNK(lstatOf(game + "/link").st_mode));
+    struct stat kept = lstatOf(game + "/keep.txt");
+    EXPECT_EQ(kept.st_mode & 07777, 0640u);
+    EXPECT_EQ(kept.st_uid, 0u);
+
+    EXPECT_EQ(support::readFile(log), game + "/Game.app/\n" + game +
+                                          "/Game.app/Contents/PlugIns/Plug.app/\n" + game +
+                                          "/Maps/Editor.app/\n");
+    EXPECT_TRUE(temporaryZipsOf(name).empty());
+}
+
+TEST(ExtractHelperRun, BrokenCompressedDataEndsTheHelperWith255BeforeAnythingIsUnpacked) {
+    support::TempDir dir;
+    support::makeDirs(dir / "payload/Game.app");
+    support::writeFile(dir / "payload/Game.app/data", lzmatest::sampleData(400000));
+    lzmatest::makePayload(dir / "payload", dir / "good");
+    const std::string good = support::readFile(dir / "good");
+    std::string corrupt = good;
+    corrupt[13] = 1;
+    const std::pair<const char*, std::string> cases[] = {{"truncated", good.substr(0, good.size() / 2)},
+                                                         {"corrupted", corrupt}};
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        const std::string name = uniqueArchiveName();
+        support::writeFile(dir / name, bytes);
+        const std::string game = dir / (std::string("game-") + label);
+        support::makeDirs(game);
+        auto result = runHelper(
+            {std::make_shared<ExtractArchiveStep>(dir / name, game, "nobody", "777", std::nullopt)});
+        EXPECT_EQ(result.status, 255);
+        EXPECT_THAT(result.err, HasSubstr("IoError: Error in data stream"));
+        const Events events = testsupport::messagesOf(result.out);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "<end>"); // no "$"
+        EXPECT_THAT(events, testing::Not(testing::Contains("D Changing file permissions")));
+        EXPECT_EQ(support::readFile(dir / "good").size(), good.size());
+        EXPECT_FALSE(support::exists(game + "/Game.app"));
+        // The temporary zip stays behind, as the failed step leaves it.
+        auto zips = temporaryZipsOf(name);
+        EXPECT_EQ(zips.size(), 1u);
+        for (const auto& z : zips)
+            ::unlink(z.c_str());
+    }
+}
+
+TEST(ExtractHelperRun, AFullTemporaryFolderEndsTheHelperWith255) {
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    // The archive lives outside /tmp, which a tiny file system covers from here on.
+    char fixture[] = "/var/tmp/extract-full-XXXXXX";
+    ASSERT_NE(::mkdtemp(fixture), nullptr);
+    const std::string dir = fixture;
+    support::makeDirs(dir + "/payload");
+    // Random bytes: the zip stays as large as they are.
+    std::mt19937 random(7);
+    std::string big(1 << 20, '\0');
+    for (char& c : big)
+        c = static_cast<char>(random());
+    support::writeFile(dir + "/payload/big", big);
+    lzmatest::makePayload(dir + "/payload", dir + "/required.zip.7z");
+    support::makeDirs(dir + "/game");
+    {
+        support::TestMount tiny("/tmp", "tmpfs", "size=256k");
+        ASSERT_TRUE(tiny.mounted());
+        auto result = runHelper({std::make_shared<ExtractArchiveStep>(dir + "/required.zip.7z", dir + "/game",
+                                                                      "nobody", "777", std::nullopt)});
+        EXPECT_EQ(result.status, 255);
+        EXPECT_THAT(result.err, HasSubstr("No space left on device"));
+        EXPECT_EQ(testsupport::messagesOf(result.out).back(), "<end>");
+        EXPECT_FALSE(support::exists(dir + "/game/big"));
+    }
+    support::removeTree(dir);
+}
