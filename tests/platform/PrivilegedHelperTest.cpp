@@ -1,7 +1,11 @@
 // The real helper (Installer -helper) started with administrator rights: the step list goes in and
 // the status stream comes out over the one channel of the AuthProcess.
+#include "engine/base/ProcessGlobals.h"
+#include "engine/helper/InstallHelper.h"
 #include "engine/helper/StatusStream.h"
 #include "engine/helper/StepListCodec.h"
+#include "engine/steps/CreateDirectoryStep.h"
+#include "platform/AuthProcess.h"
 #include "platform/PrivilegedExec.h"
 
 #include "PkexecStandIn.h"
@@ -9,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarnhold;
@@ -54,6 +60,65 @@ TEST(PrivilegedHelper, RunsAnEmptyStepListThroughTheTrampoline) {
     expectEmptyRunThroughTheChannel();
     expectEmptyRunThroughTheChannel();
     EXPECT_EQ(PkexecStandIn::timesAsked(), 1);
+}
+
+std::string createdStream(const std::string& directory, const std::string& verdict) {
+    std::string text = "Creating directory: " + directory;
+    return "M1 G" + text + " D" + text + " P1 DVerifying... " + verdict;
+}
+
+// The interface side of an installation whose one step needs escalation: the status stream as text.
+std::string runEscalated(const std::string& directory) {
+    StepList steps{std::make_shared<CreateDirectoryStep>(directory)};
+    EXPECT_TRUE(steps[0]->needsEscalation());
+    auto helper = InstallHelper::startHelper(steps);
+    if (!helper)
+        return "(not started)";
+    EXPECT_NE(dynamic_cast<AuthProcess*>(helper.get()), nullptr) << helper->toString();
+    Recorder recorder;
+    StatusStreamReader::read(helper->inputStream(), recorder);
+    return recorder.events;
+}
+
+TEST(StartHelperEscalating, UserInstallsIntoARootFolderWithOnePrompt) {
+    RERUN_TEST_WITH_PKEXEC("grant-root", "deny");
+    setExecutablePath(support::installerExe());
+    std::string game = PkexecStandIn::folder() + "/Tarnhold II";
+    EXPECT_EQ(runEscalated(game), createdStream(game, "$"));
+    struct stat st {};
+    ASSERT_EQ(::stat(game.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u); // made by the privileged helper
+    // The rights are kept: a second installation asks nothing.
+    EXPECT_EQ(runEscalated(game + "/Maps"), createdStream(game + "/Maps", "$"));
+    EXPECT_EQ(PkexecStandIn::timesAsked(), 1);
+}
+
+TEST(StartHelperEscalating, RefusedRightsStartNoHelper) {
+    RERUN_TEST_WITH_PKEXEC("cancel");
+    setExecutablePath(support::installerExe());
+    std::string game = PkexecStandIn::folder() + "/Tarnhold II";
+    EXPECT_EQ(runEscalated(game), "(not started)");
+    EXPECT_FALSE(support::exists(game));
+    EXPECT_EQ(PkexecStandIn::timesAsked(), 1);
+}
+
+// Root on a read-only volume escalates too; the helper starts at once, without a prompt, and
+// reports the failure on its stream.
+TEST(StartHelperEscalating, RootOnAReadOnlyVolumeStartsWithoutPrompt) {
+    if (!support::isRerun()) {
+        ASSERT_EQ(::geteuid(), 0u) << "CI runs as root";
+        auto r = PkexecStandIn::rerunCurrentTest({"deny"}, /*asNobody=*/false);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        return;
+    }
+    setExecutablePath(support::installerExe());
+    support::TempDir volume;
+    ASSERT_EQ(::mount(volume.path().c_str(), volume.path().c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, volume.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    std::string game = volume / "Tarnhold II";
+    EXPECT_EQ(runEscalated(game), createdStream(game, "G" + game + " does not exist. F $"));
+    EXPECT_EQ(PkexecStandIn::timesAsked(), 0);
+    ::umount2(volume.path().c_str(), MNT_DETACH);
 }
 
 } // namespace

@@ -15,6 +15,7 @@ echo $n > "$d/count"
 echo "$PPID $*" >> "$d/calls"
 case "$(sed -n "${n}p" "$d/answers")" in
 grant) cd / && exec /usr/bin/env -i "$@" ;;
+grant-root) cd / && exec "$d/asroot" /usr/bin/env -i "$@" ;;
 cancel) exit 126 ;;
 *) exit 127 ;;
 esac
@@ -38,6 +39,15 @@ ProcessResult PkexecStandIn::rerunCurrentTest(const std::vector<std::string>& an
     writeFile(dir / "count", "0\n", 0666);
     writeFile(dir / "calls", "", 0666);
     ::chmod(dir.path().c_str(), 0755);
+    for (const auto& a : answers) {
+        if (a != "grant-root")
+            continue;
+        writeFile(dir / "asroot", readFile(TEST_ASROOT_EXE), 0700);
+        if (::chown((dir / "asroot").c_str(), 0, nobodyGid()) != 0 ||
+            ::chmod((dir / "asroot").c_str(), 04750) != 0)
+            return {1, "", "cannot install the set-user-ID stand-in"};
+        break;
+    }
 
     std::string dropToNobody;
     for (const auto& part : nobody ? asNobody() : std::vector<std::string>{})
@@ -47,6 +57,10 @@ ProcessResult PkexecStandIn::rerunCurrentTest(const std::vector<std::string>& an
                   {"/bin/sh", "-c", "mount --bind \"$0\" /usr/bin/pkexec && exec " + dropToNobody + "\"$@\"",
                    dir / "pkexec"});
     return support::rerunCurrentTest(prefix, dir.path());
+}
+
+std::string PkexecStandIn::folder() {
+    return rerunArg();
 }
 
 int PkexecStandIn::timesAsked() {

@@ -16,7 +16,8 @@ public:
     // In the parent: prepares the stand-in and re-runs the current test under it.
     static ProcessResult rerunCurrentTest(const std::vector<std::string>& answers, bool asNobody = true);
 
-    // In the re-run.
+    // In the re-run. The stand-in's folder belongs to root (mode 0755): the user cannot write there.
+    static std::string folder();
     static int timesAsked();
     struct Call {
         int callerPid;
