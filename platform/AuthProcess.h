@@ -62,6 +62,8 @@ public:
     int waitForExit() override;
     void destroy() override;
     std::string toString() const override { return name_; }
+    int readDescriptor() const { return readDescriptor_; }   // -1 once the input stream is closed
+    int writeDescriptor() const { return writeDescriptor_; } // -1 once the output stream is closed
 
 private:
     friend class AuthProcessInputStream;

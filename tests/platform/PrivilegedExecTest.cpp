@@ -1,5 +1,7 @@
 #include "platform/PrivilegedExec.h"
 
+#include "platform/AuthProcess.h"
+
 #include "PkexecStandIn.h"
 #include "TestSupport.h"
 
@@ -76,6 +78,10 @@ TEST(PrivilegedExecAsRoot, ChannelCarriesBothWaysOnOneDescriptor) {
     auto cat = PrivilegedExec::exec({"/bin/cat"});
     ASSERT_TRUE(cat);
     EXPECT_EQ(cat->toString(), "/bin/cat");
+    auto* channel = dynamic_cast<tarnhold::AuthProcess*>(cat.get());
+    ASSERT_NE(channel, nullptr);
+    EXPECT_GE(channel->readDescriptor(), 0);
+    EXPECT_EQ(channel->readDescriptor(), channel->writeDescriptor());
     cat->outputStream().write(std::string("step list"));
     uint8_t buf[9];
     ASSERT_TRUE(tarnhold::readFully(cat->inputStream(), buf, sizeof buf));
