@@ -4,20 +4,12 @@
 #include "engine/base/NativeLibrary.h"
 #include "engine/base/Paths.h"
 #include "engine/base/ProcessGlobals.h"
+#include "engine/extract/ExtractArchiveStep.h"
 #include "engine/helper/StepListCodec.h"
 #include "engine/runner/CommandRunner.h"
+#include "engine/steps/CopyFilesStep.h"
 #include "engine/steps/MonitorPollTask.h"
 #include "platform/PrivilegedExec.h"
-
-// TEMPORARY until both step kinds land on main.
-#if __has_include("engine/extract/ExtractArchiveStep.h")
-#include "engine/extract/ExtractArchiveStep.h"
-#define HAVE_EXTRACT_STEP 1
-#endif
-#if __has_include("engine/steps/CopyFilesStep.h")
-#include "engine/steps/CopyFilesStep.h"
-#define HAVE_COPY_STEP 1
-#endif
 
 #include <cstdlib>
 #include <iostream>
@@ -104,19 +96,13 @@ int32_t InstallHelper::weightOf(const InstallStep& step) const {
     return it == monitors_.end() ? 1 : it->second->weight();
 }
 
-void InstallHelper::sendTitleFor([[maybe_unused]] const InstallStep& step) {
-#ifdef HAVE_COPY_STEP
+void InstallHelper::sendTitleFor(const InstallStep& step) {
     if (dynamic_cast<const CopyFilesStep*>(&step)) {
         sendTitle("Installing Tarnhold II from CD");
-        return;
-    }
-#endif
-#ifdef HAVE_EXTRACT_STEP
-    if (auto* extract = dynamic_cast<const ExtractArchiveStep*>(&step)) {
+    } else if (auto* extract = dynamic_cast<const ExtractArchiveStep*>(&step)) {
         sendTitle(paths::endsWith(extract->archivePath(), "tools.zip.7z") ? "Installing Mapmaking Tools"
                                                                           : "Installing 1.8.4 Update");
     }
-#endif
 }
 
 void InstallHelper::run() {
