@@ -1,6 +1,6 @@
 // Unpack time of a large zip by our unpacking tool against bsdtar -xf of the same zip, run in turn in
 // the same process, as a ratio of the medians (aim: at most 1.1).
-// Usage: bench_unzip [files] [total MiB] [rounds]
+// Usage: bench_unzip [files] [total MiB] [rounds] [work folder, default a fresh one under /tmp]
 
 #include "TestSupport.h"
 #include "ZipFixture.h"
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,8 +48,12 @@ int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 4000;
     const int totalMiB = argc > 2 ? std::atoi(argv[2]) : 300;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-    support::TempDir dir;
-    const std::string zip = dir / "large.zip";
+    support::TempDir tmp;
+    // A folder on another file system (a tmpfs, say) takes the disk's write-back out of the figures.
+    const std::string work = argc > 4 ? std::string(argv[4]) + "/bench_unzip" : tmp.path();
+    support::makeDirs(work);
+    auto at = [&](const std::string& name) { return work + "/" + name; };
+    const std::string zip = at("large.zip");
     {
         std::mt19937 random(1984);
         std::vector<support::ZipEntry> entries;
@@ -66,11 +71,18 @@ int main(int argc, char** argv) {
     const std::string ditto = support::bundleMacOSDir() + "/ditto";
     std::vector<double> ours, bsdtar;
     for (int round = 0; round <= rounds; ++round) {
-        const std::string a = dir / ("ditto" + std::to_string(round));
-        const std::string b = dir / ("bsdtar" + std::to_string(round));
+        const std::string a = at("ditto" + std::to_string(round));
+        const std::string b = at("bsdtar" + std::to_string(round));
         support::makeDirs(b);
-        double tOurs = timed({ditto, "-x", "-k", "--sequesterRsrc", zip, a});
-        double tBsdtar = timed({"bsdtar", "-xf", zip, "-C", b});
+        // Alternate who goes first, and let each start with no dirty pages left by the other.
+        double tOurs = 0, tBsdtar = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            ::sync();
+            if ((turn == 0) == (round % 2 == 0))
+                tOurs = timed({ditto, "-x", "-k", "--sequesterRsrc", zip, a});
+            else
+                tBsdtar = timed({"bsdtar", "-xf", zip, "-C", b});
+        }
         support::removeTree(a);
         support::removeTree(b);
         if (round == 0)
@@ -78,7 +90,14 @@ int main(int argc, char** argv) {
         ours.push_back(tOurs);
         bsdtar.push_back(tBsdtar);
     }
-    std::printf("unzip: %d files, %d MiB, %d rounds: ditto %.3f s, bsdtar -xf %.3f s (medians), ratio %.3f\n",
-                files, totalMiB, rounds, median(ours), median(bsdtar), median(ours) / median(bsdtar));
+    if (argc > 4)
+        support::removeTree(work);
+    // The best round shows the cost without interference from other work on the machine.
+    double bestOurs = *std::min_element(ours.begin(), ours.end());
+    double bestBsdtar = *std::min_element(bsdtar.begin(), bsdtar.end());
+    std::printf("unzip: %d files, %d MiB, %d rounds: ditto %.3f s, bsdtar -xf %.3f s (medians), ratio %.3f;"
+                " best rounds %.3f s and %.3f s, ratio %.3f\n",
+                files, totalMiB, rounds, median(ours), median(bsdtar), median(ours) / median(bsdtar),
+                bestOurs, bestBsdtar, bestOurs / bestBsdtar);
     return 0;
 }
