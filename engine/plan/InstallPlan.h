@@ -6,6 +6,7 @@
 #include "engine/plan/ReleaseTables.h"
 #include "engine/steps/InstallStep.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@ public:
     // The disc the caller found; the next list is built afresh and looks for the disc again.
     void setCdVolume(const std::string& volume);
     // Built on first demand (reading the disc, the user name and the archive headers), then the same
-    // list until setCdVolume. An error while building passes out and caches nothing.
-    const StepList& steps();
+    // list until setCdVolume. Shared, so a list handed on outlives the plan and a later rebuild.
+    // An error while building passes out and caches nothing; a disc installation whose disc cannot
+    // be found is such an error.
+    std::shared_ptr<const StepList> steps();
     // Stops at the first step that needs it.
     bool needsEscalation();
     // "<1 + total bytes / 1048576> MB".
@@ -52,8 +55,9 @@ public:
     static std::optional<std::string> architectureName();
 
 private:
-    void addExtractStep(StepList& list, int archiveSlot, const std::string& owner);
-    StepList build();
+    StepList build() const;
+    StepPtr copyTagsStep() const;
+    void addExtractStep(StepList& list, int archiveSlot, const std::string& owner) const;
 
     std::string installPath_;
     bool fromDisc_;
@@ -61,7 +65,7 @@ private:
     bool withTools_;
     std::optional<std::string> cdVolume_;
     std::optional<std::string> unregisterTool_;
-    std::optional<StepList> cachedSteps_;
+    std::shared_ptr<const StepList> cachedSteps_;
 };
 
 } // namespace tarnhold
