@@ -1,7 +1,8 @@
 // The engine end to end: a plan built in this process, its step list run by a real helper
 // (Installer -helper), the status stream read with the engine's reader, and the game folder
-// checked afterwards. Each case runs in a private mount namespace with its own "/Volumes" holding a
-// read-only game disc; as root, and as an unprivileged user installing into a folder it owns.
+// checked afterwards. Each case runs in a private mount namespace with its own "/tmp" and its own
+// "/Volumes" holding a read-only game disc; as root, and as an unprivileged user installing into a
+// folder it owns.
 
 #include "engine/base/ProcessGlobals.h"
 #include "engine/helper/InstallHelper.h"
@@ -162,7 +163,7 @@ void installAndCheck(const E2ECase& c, const std::string& games) {
         plan.setCdVolume(*locator.volume());
     }
     ASSERT_FALSE(plan.needsEscalation());
-    const auto zipsBefore = temporaryZips();
+    ASSERT_EQ(temporaryZips(), std::set<std::string>{});
     Run run = install(plan);
     SCOPED_TRACE(run.errors);
 
@@ -228,9 +229,11 @@ void installAndCheck(const E2ECase& c, const std::string& games) {
             const fs::path source = fs::path(SAMPLE_PAYLOAD_DIR) / archive / entry;
             const std::string installed = game + "/" + entry;
             if (!wanted) {
-                // The old tools' documentation folder of an existing installation has the same name.
-                if (entry != "Editor Documentation" || c.kind == 0)
+                // An existing installation has folders of the same names ("plugins", the old tools'
+                // "Editor Documentation"); what the archive would have put in them must be missing.
+                if (c.kind == 0 || !fs::is_directory(source)) {
                     EXPECT_FALSE(present(installed)) << installed;
+                }
                 continue;
             }
             ownedAndOpen(installed);
@@ -242,7 +245,7 @@ void installAndCheck(const E2ECase& c, const std::string& games) {
                 EXPECT_TRUE(fs::is_directory(installed)) << installed;
         }
     }
-    EXPECT_EQ(temporaryZips(), zipsBefore);
+    EXPECT_EQ(temporaryZips(), std::set<std::string>{});
 }
 
 class EndToEnd : public ::testing::TestWithParam<E2ECase> {};
@@ -255,6 +258,8 @@ TEST_P(EndToEnd, PlanInstalledByRealHelper) {
         return;
     }
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    // A private /tmp too, so that the temporary zips of this run are the only ones there.
+    support::TestMount privateTmp("/tmp", "tmpfs", "size=64m,mode=1777");
     support::TestVolumes volumes;
     volumes.addLink("Macintosh HD", "/");
     mountGameDisc(volumes);
