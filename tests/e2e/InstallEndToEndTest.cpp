@@ -11,10 +11,10 @@
 #include "engine/plan/InstallPlan.h"
 #include "platform/FileTypeCreatorUtils.h"
 
+#include "MemoryStreams.h"
 #include "TestCatalogue.h"
 #include "TestSupport.h"
 #include "TestVolumes.h"
-#include "MemoryStreams.h"
 
 #include <gtest/gtest.h>
 
