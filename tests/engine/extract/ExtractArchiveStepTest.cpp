@@ -4,6 +4,7 @@
 #include "engine/extract/ExtractArchiveStep.h"
 #include "LzmaFixture.h"
 #include "TestSupport.h"
+#include "ZipFixture.h"
 #include "compat/SystemTools.h"
 #include "engine/base/Errors.h"
 #include "engine/base/Paths.h"
@@ -337,6 +338,23 @@ TEST(ExtractArchiveStep, MakesOwnerAndModeForEveryRecordAndUnregistersEveryBundl
         EXPECT_EQ(support::readFile(zip).substr(0, 2), "PK"); // the decoded zip
         ::unlink(zip.c_str());
     }
+}
+
+TEST(ExtractArchiveStep, ABundleWithoutAFolderEntryOfItsOwnIsNotUnregistered) {
+    support::TempDir dir;
+    support::writeZip(dir / "z.zip", {support::zipFile("Game.app/Contents/Info.plist", "p"),
+                                      support::zipFolder("Other.app/")});
+    support::writeFile(dir / "z.zip.7z", lzmatest::encode(support::readFile(dir / "z.zip")));
+    ExtractArchiveStep step(dir / "z.zip.7z", dir / "dest", "player", "777", "/res/regpurge");
+    auto runner = CommandRunner::forLauncher(std::make_shared<RecordingLauncher>());
+    testing::internal::CaptureStderr(); // the inner step's "Writing files"
+    step.execute(*runner);
+    testing::internal::GetCapturedStderr();
+    auto view = viewOf(step, "player", "777", "/res/regpurge");
+    EXPECT_THAT(view.ownerAndModePaths,
+                ElementsAre(dir / "dest/Game.app/Contents/Info.plist", dir / "dest/Other.app"));
+    EXPECT_THAT(view.toolArguments, ElementsAre(dir / "dest/Other.app/"));
+    ::unlink(step.temporaryZipPath()->c_str());
 }
 
 TEST(ExtractArchiveStep, TheRecordCarriesTheSixTravellingFields) {
