@@ -1,9 +1,10 @@
-// payload [--unknown-size] [--preset N] <folder> <output.zip.7z>
+// payload [--unknown-size] [--preset N] [--store] <folder> <output.zip.7z>
 //
 // Zips the folder's contents (names relative to the folder, folders with a trailing "/", symbolic
 // links stored as links, files with their permission bits) and wraps the zip in the LZMA-alone
 // container: properties byte, little-endian dictionary size, little-endian uncompressed size (all
-// ones with --unknown-size, then the stream carries an end marker), the LZMA1 stream.
+// ones with --unknown-size, then the stream carries an end marker), the LZMA1 stream. --store keeps
+// the zip's entries uncompressed (deflate is the default).
 // The zip is streamed straight into the encoder; the size field is filled in at the end.
 // Exit status 0, or 1 with a message on the error output.
 
@@ -198,7 +199,8 @@ void addTree(struct archive* zip, const std::string& root, const std::string& re
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: payload [--unknown-size] [--preset 0-9] <folder> <output.zip.7z>\n");
+    std::fprintf(stderr,
+                 "usage: payload [--unknown-size] [--preset 0-9] [--store] <folder> <output.zip.7z>\n");
     return 1;
 }
 
@@ -206,12 +208,15 @@ int usage() {
 
 int main(int argc, char** argv) {
     bool unknownSize = false;
+    bool store = false;
     uint32_t preset = 6;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--unknown-size") {
             unknownSize = true;
+        } else if (arg == "--store") {
+            store = true;
         } else if (arg == "--preset" && i + 1 < argc) {
             std::string value = argv[++i];
             if (value.size() != 1 || value[0] < '0' || value[0] > '9')
@@ -236,6 +241,8 @@ int main(int argc, char** argv) {
         AloneWriter writer(fd, preset, unknownSize);
         zip = archive_write_new();
         check(zip, archive_write_set_format_zip(zip));
+        if (store)
+            check(zip, archive_write_set_format_option(zip, "zip", "compression", "store"));
         // Whole blocks would pad the zip past its end of central directory.
         check(zip, archive_write_set_bytes_in_last_block(zip, 1));
         check(zip, archive_write_open2(zip, &writer, nullptr, writeCallback, nullptr, nullptr));
