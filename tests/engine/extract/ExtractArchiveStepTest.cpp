@@ -3,6 +3,7 @@
 
 #include "engine/extract/ExtractArchiveStep.h"
 #include "LzmaFixture.h"
+#include "RecordingLauncher.h"
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "compat/SystemTools.h"
@@ -29,14 +30,7 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-// Records every command and runs none of them (each "succeeds").
-struct RecordingLauncher : ProcessLauncher {
-    std::vector<Command> commands;
-    std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options) override {
-        commands.push_back(command);
-        return PlainProcessLauncher().startProcess({"/bin/true"}, options);
-    }
-};
+using RecordingLauncher = support::RecordingLauncher;
 
 struct Collector : StepListener {
     std::vector<std::string> debugs, messages;
@@ -364,7 +358,7 @@ TEST(ExtractArchiveStep, TheRecordCarriesTheSixTravellingFields) {
         ExtractArchiveStep step(dir / "tools.zip.7z", "/Games/Tarnhold II", "player", "777", tool);
         StepRecordWriter out;
         step.writeRecord(out);
-        lzmatest::MemoryInput in(out.bytes());
+        testsupport::MemoryInputStream in(out.bytes());
         StepRecordReader reader(in);
         // Read back without the archive: the size comes from the record.
         ::unlink((dir / "tools.zip.7z").c_str());

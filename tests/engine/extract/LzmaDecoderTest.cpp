@@ -30,7 +30,7 @@ class HeaderCheck : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderCheck, AcceptsOrRefusesWithTheFixedText) {
     const auto& c = GetParam();
-    lzmatest::MemoryInput in(c.bytes);
+    testsupport::MemoryInputStream in(c.bytes);
     if (c.error) {
         try {
             LzmaDecoder::readHeader(in);
@@ -117,8 +117,8 @@ class Decoding : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decoding, DecodesToTheSizeOrEndMarkerAndReportsEveryDecoderErrorAlike) {
     const auto& c = GetParam();
-    lzmatest::MemoryInput in(c.archive);
-    lzmatest::MemoryOutput out;
+    testsupport::MemoryInputStream in(c.archive);
+    testsupport::MemoryOutputStream out;
     LzmaDecoder decoder;
     LzmaHeader h = LzmaDecoder::readHeader(in);
     if (c.error) {
@@ -192,7 +192,7 @@ TEST(ExtractProgressMonitor, ReportsOnlyChangesNeverZeroAndOnlyWhileADecoderIsEx
     monitor.poll(); // exposed but nothing decoded yet: 0 is never reported
     EXPECT_TRUE(recorder.values.empty());
 
-    lzmatest::MemoryInput in(lzmatest::encode(d));
+    testsupport::MemoryInputStream in(lzmatest::encode(d));
     std::thread decoding([&] {
         LzmaHeader h = LzmaDecoder::readHeader(in);
         decoder->decode(h, in, out);

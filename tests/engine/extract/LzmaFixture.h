@@ -2,6 +2,7 @@
 // LZMA-alone archives made by the tests: headers byte by byte, streams with liblzma's encoder, and
 // whole payloads from a folder with the payload tool.
 
+#include "MemoryStreams.h"
 #include "TestSupport.h"
 #include "engine/base/Streams.h"
 
@@ -88,32 +89,5 @@ inline void makePayload(const std::string& folder, const std::string& archive, b
     auto result = support::run(argv);
     ASSERT_EQ(result.status, 0) << result.err;
 }
-
-class MemoryInput : public tarnhold::InputStream {
-public:
-    explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
-    using tarnhold::InputStream::read;
-    int read(uint8_t* buffer, int offset, int count) override {
-        if (pos_ >= bytes_.size())
-            return -1;
-        size_t n = std::min(bytes_.size() - pos_, static_cast<size_t>(count));
-        bytes_.copy(reinterpret_cast<char*>(buffer + offset), n, pos_);
-        pos_ += n;
-        return static_cast<int>(n);
-    }
-
-private:
-    std::string bytes_;
-    size_t pos_ = 0;
-};
-
-class MemoryOutput : public tarnhold::OutputStream {
-public:
-    using tarnhold::OutputStream::write;
-    void write(const uint8_t* buffer, int offset, int count) override {
-        bytes.append(reinterpret_cast<const char*>(buffer + offset), static_cast<size_t>(count));
-    }
-    std::string bytes;
-};
 
 } // namespace lzmatest

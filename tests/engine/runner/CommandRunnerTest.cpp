@@ -1,6 +1,7 @@
 // The runner's commands as they are built, and as real programs run them.
 
 #include "engine/runner/CommandRunner.h"
+#include "RecordingLauncher.h"
 #include "TestSupport.h"
 #include "engine/base/ProcessGlobals.h"
 
@@ -13,13 +14,7 @@ using namespace tarnhold;
 
 namespace {
 
-struct RecordingLauncher : ProcessLauncher {
-    std::vector<Command> commands;
-    std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options) override {
-        commands.push_back(command);
-        return PlainProcessLauncher().startProcess({"/bin/true"}, options);
-    }
-};
+using RecordingLauncher = support::RecordingLauncher;
 
 } // namespace
 

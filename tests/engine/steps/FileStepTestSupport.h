@@ -2,6 +2,7 @@
 // Test doubles shared by the file step tests: a launcher that records every command, and a
 // listener that records every report.
 
+#include "RecordingLauncher.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/InstallStep.h"
 
@@ -14,17 +15,7 @@ namespace filesteps {
 
 using tarnhold::Command;
 
-// Records each command; runs it for real when real is set, else runs nothing that could change the disk.
-struct RecordingLauncher : tarnhold::ProcessLauncher {
-    explicit RecordingLauncher(bool real = false) : real(real) {}
-    bool real;
-    std::vector<Command> commands;
-    std::unique_ptr<tarnhold::Process> startProcess(const Command& command,
-                                                    const tarnhold::LaunchOptions& options) override {
-        commands.push_back(command);
-        return tarnhold::PlainProcessLauncher().startProcess(real ? command : Command{"/bin/true"}, options);
-    }
-};
+using RecordingLauncher = support::RecordingLauncher;
 
 struct Runner {
     explicit Runner(bool real = false)
