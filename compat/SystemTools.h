@@ -15,6 +15,9 @@ inline constexpr const char* kChmod = "@executable_path/chmod";
 // Stands in for "/usr/bin/ditto" "-x" "-k" "--sequesterRsrc": our libarchive unpacker.
 inline constexpr const char* kDitto = "@executable_path/ditto";
 inline constexpr const char* kWhoami = "/usr/bin/whoami";
+// Stands in for "/usr/bin/afplay": PulseAudio's player (pulseaudio-utils), which reads AIFF files.
+// Where it is not installed the start fails, and the success page only prints that.
+inline constexpr const char* kAfplay = "/usr/bin/paplay";
 inline constexpr const char* kVolumes = "/Volumes";
 inline constexpr const char* kApplications = "/Applications";
 inline constexpr const char* kTmp = "/tmp";
