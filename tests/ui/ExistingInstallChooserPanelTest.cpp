@@ -1,0 +1,196 @@
+// The existing-installation chooser: its rule for browsed and dropped folders and the search for a
+// default game folder.
+
+#include "ui/ExistingInstallChooserPanel.h"
+#include "ChooserTestSupport.h"
+#include "TestMount.h"
+#include "TestSupport.h"
+#include "ui/FolderDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarnhold;
+using chooser_test::makeGameFolder;
+using chooser_test::MessageLog;
+using chooser_test::RecordingHost;
+
+namespace {
+
+// Remembers each folder it is told of, with the chooser's folder at that moment.
+struct RecordingListener : FolderChosenListener {
+    void folderChosen(const QString& folder) override {
+        chosen << folder;
+        folderThen = chooser ? chooser->folder() : std::nullopt;
+    }
+    FolderChooserPanel* chooser = nullptr;
+    QStringList chosen;
+    std::optional<QString> folderThen;
+};
+
+class ExistingInstallTest : public testing::Test {
+protected:
+    void SetUp() override {
+        chooser_test::loadCatalogueOnce();
+        host.continueEnabled = false;
+        listener.chooser = &chooser;
+        chooser.setFolder(QString("/old"));
+    }
+    void TearDown() override { setFolderDialogForTesting(nullptr); }
+
+    void browseTo(const std::string& folder) {
+        setFolderDialogForTesting(
+            [folder](QWidget*, const QString&) { return QString::fromStdString(folder); });
+        chooser.browse();
+    }
+
+    support::TempDir dir;
+    RecordingHost host;
+    RecordingListener listener;
+    ExistingInstallChooserPanel chooser{host, &listener};
+    MessageLog log;
+};
+
+TEST_F(ExistingInstallTest, AFullInstallationIsTakenAfterTheListenerHeardOfIt) {
+    makeGameFolder(dir / "Tarnhold II");
+    browseTo(dir / "Tarnhold II");
+    EXPECT_TRUE(log.messages.isEmpty());
+    EXPECT_TRUE(host.continueEnabled);
+    EXPECT_EQ(listener.chosen, QStringList{QString::fromStdString(dir / "Tarnhold II")});
+    EXPECT_EQ(listener.folderThen, QString("/old"));
+    EXPECT_EQ(chooser.folder(), QString::fromStdString(dir / "Tarnhold II"));
+    EXPECT_EQ(chooser.folderLabel()->text(), "Tarnhold II");
+}
+
+TEST_F(ExistingInstallTest, OtherFoldersAreRefusedWithTheirMessage) {
+    const QString partial = "The selected folder is not a full Tarnhold II install.";
+    const QString none = "You must select an existing Tarnhold II folder.";
+    makeGameFolder(dir / "some tags", 3);
+    support::makeDirs(dir / "patch only/plugins/Patch 1.2");
+    support::makeDirs(dir / "empty");
+    support::writeFile(dir / "a file", "x");
+    const struct {
+        std::string folder;
+        QString message;
+    } cases[] = {
+        {dir / "some tags", partial}, {dir / "patch only", partial}, {dir / "empty", none},
+        {dir / "a file", none},       {dir / "missing", none},
+    };
+    for (const auto& tc : cases) {
+        log.messages.clear();
+        browseTo(tc.folder);
+        EXPECT_EQ(log.messages, QStringList{tc.message}) << tc.folder;
+        EXPECT_EQ(chooser.folder(), QString("/old")) << tc.folder;
+    }
+    EXPECT_FALSE(host.continueEnabled); // a refusal never changes Continue, either way
+    EXPECT_TRUE(listener.chosen.isEmpty());
+}
+
+TEST_F(ExistingInstallTest, AFullInstallationOnAReadOnlyVolumeIsRefused) {
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    support::makeDirs(dir / "volume");
+    support::TestMount volume(dir / "volume", "tmpfs", "size=1m");
+    makeGameFolder(dir / "volume/Tarnhold II");
+    volume.remountReadOnly();
+    browseTo(dir / "volume/Tarnhold II");
+    EXPECT_EQ(log.messages,
+              QStringList{"Cannot install to selected directory - it is on a read-only volume."});
+    EXPECT_EQ(chooser.folder(), QString("/old"));
+    EXPECT_TRUE(listener.chosen.isEmpty());
+}
+
+TEST(ExistingInstallCandidates, HomeFolderPlacesComeAfterTheRootOnesSuffixFastest) {
+    const char* saved = std::getenv("HOME");
+    const std::string home = saved ? saved : "";
+    ::setenv("HOME", "/home/player", 1);
+    auto candidates = ExistingInstallChooserPanel::candidateFolders();
+    ASSERT_EQ(candidates.size(), 16u);
+    EXPECT_EQ(candidates[0], "/Applications/Tarnhold II");
+    EXPECT_EQ(candidates[1], QString("/Applications/Tarnhold II \u0192"));
+    EXPECT_EQ(candidates[2], "/Applications/Tarnhold II: Skaldrune");
+    EXPECT_EQ(candidates[4], "/Games/Tarnhold II");
+    EXPECT_EQ(candidates[8], "/home/player/Applications/Tarnhold II");
+    EXPECT_EQ(candidates[15], "/home/player/Games/Tarnhold II - Skaldrune");
+    ::unsetenv("HOME");
+    EXPECT_EQ(ExistingInstallChooserPanel::candidateFolders().size(), 8u);
+    if (saved)
+        ::setenv("HOME", home.c_str(), 1);
+}
+
+// Private /Applications and /Games (made on the host when missing, removed again) and a home folder.
+class DefaultFolderSearch : public testing::Test {
+protected:
+    void SetUp() override {
+        chooser_test::loadCatalogueOnce();
+        for (const char* root : {"/Applications", "/Games"}) {
+            if (::mkdir(root, 0755) == 0)
+                made.push_back(root);
+            mounts.push_back(std::make_unique<support::TestMount>(root, "tmpfs", "size=4m,mode=0755"));
+        }
+        ::setenv("HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override {
+        mounts.clear();
+        for (const char* root : made)
+            ::rmdir(root);
+    }
+
+    support::TempDir home;
+    std::vector<const char*> made;
+    std::vector<std::unique_ptr<support::TestMount>> mounts;
+    RecordingHost host;
+    MessageLog log;
+};
+
+TEST_F(DefaultFolderSearch, PlacesWithoutTheHomePrefixComeFirst) {
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    makeGameFolder("/Games/Tarnhold II");
+    makeGameFolder(home / "Applications/Tarnhold II");
+    makeGameFolder("/Applications/Tarnhold II", 4); // not full: passed over
+    RecordingListener listener;
+    host.continueEnabled = false;
+    std::unique_ptr<ExistingInstallChooserPanel> chooser(
+        FolderChooserPanel::forExistingInstallation(host, &listener));
+    EXPECT_EQ(chooser->folder(), QString("/Games/Tarnhold II"));
+    EXPECT_EQ(chooser->folderLabel()->toolTip(), "/Games/Tarnhold II");
+    EXPECT_TRUE(host.continueEnabled);
+    EXPECT_TRUE(listener.chosen.isEmpty());
+    EXPECT_TRUE(log.messages.isEmpty());
+}
+
+TEST_F(DefaultFolderSearch, AHomeInstallationWithASuffixIsFoundAndAReadOnlyOneIsTakenSilently) {
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    support::TestMount readOnly(home.path(), "tmpfs", "size=1m");
+    makeGameFolder(home / "Games/Tarnhold II - Skaldrune");
+    makeGameFolder(home / "Applications/Tarnhold II \u0192");
+    readOnly.remountReadOnly();
+    std::unique_ptr<ExistingInstallChooserPanel> chooser(
+        FolderChooserPanel::forExistingInstallation(host, nullptr));
+    EXPECT_EQ(chooser->folder(), QString::fromStdString(home / "Applications/Tarnhold II \u0192"));
+    EXPECT_TRUE(log.messages.isEmpty());
+    EXPECT_TRUE(host.continueEnabled);
+}
+
+TEST_F(DefaultFolderSearch, NothingFoundLeavesNoFolderAndDisablesContinue) {
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    std::unique_ptr<ExistingInstallChooserPanel> chooser(
+        FolderChooserPanel::forExistingInstallation(host, nullptr));
+    EXPECT_FALSE(chooser->folder());
+    EXPECT_EQ(chooser->folderLabel()->text(), "no folder selected");
+    EXPECT_TRUE(chooser->folderLabel()->toolTip().isEmpty());
+    EXPECT_FALSE(host.continueEnabled);
+
+    // Until a valid folder is accepted.
+    makeGameFolder("/Games/Tarnhold II");
+    setFolderDialogForTesting([](QWidget*, const QString&) { return QString("/Games/Tarnhold II"); });
+    chooser->browse();
+    setFolderDialogForTesting(nullptr);
+    EXPECT_TRUE(host.continueEnabled);
+    EXPECT_EQ(chooser->folder(), QString("/Games/Tarnhold II"));
+}
+
+} // namespace

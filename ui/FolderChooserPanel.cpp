@@ -1,0 +1,116 @@
+#include "ui/FolderChooserPanel.h"
+
+#include "engine/base/Paths.h"
+#include "engine/resources/InstallerResources.h"
+#include "ui/FolderDialog.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace tarnhold {
+
+namespace {
+
+// An empty 2-pixel margin, the width of the drag border, so a drag does not move the text.
+const QString kLabelBorder = QStringLiteral("border: 2px solid transparent;");
+constexpr int kIconGap = 4;
+
+QHBoxLayout* row(QWidget* holder) {
+    auto* box = new QHBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    return box;
+}
+
+QWidget* transparentPanel() {
+    auto* panel = new QWidget;
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    return panel;
+}
+
+} // namespace
+
+void FolderLabel::setIcon(const QPixmap& icon) {
+    icon_ = icon;
+    // The text starts after the icon; QLabel counts the indent in its size hint.
+    setIndent(icon.isNull() ? -1 : icon.width() + kIconGap);
+    updateGeometry();
+    update();
+}
+
+void FolderLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (icon_.isNull())
+        return;
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.drawPixmap(area.left(), area.top() + (area.height() - icon_.height()) / 2, icon_);
+}
+
+FolderChooserPanel::FolderChooserPanel() : folderLabel_(new FolderLabel), dropHandler_(*this) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    folderLabel_->setStyleSheet(kLabelBorder);
+    setFolder(std::nullopt);
+
+    QWidget* holder = transparentPanel();
+    row(holder)->addWidget(folderLabel_);
+    holder->layout()->setContentsMargins(0, 0, 0, 3);
+    // The label has its holder as parent now, which the drop target needs.
+    fileDrop_ = std::make_unique<FileDrop>(folderLabel_, dropHandler_);
+
+    QWidget* line = transparentPanel();
+    QHBoxLayout* lineBox = row(line);
+    lineBox->addWidget(holder);
+    auto* browseButton = new QPushButton(QStringLiteral("Browse..."));
+    browseButton->setAttribute(Qt::WA_MacSmallSize);
+    browseButton->setAutoFillBackground(false);
+    lineBox->addWidget(browseButton);
+    connect(browseButton, &QPushButton::clicked, this, &FolderChooserPanel::browse);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(line, 0, Qt::AlignHCenter);
+}
+
+FolderChooserPanel::~FolderChooserPanel() = default;
+
+void FolderChooserPanel::setFolder(const std::optional<QString>& folder) {
+    if (folder) {
+        const std::string path = paths::absolute(folder->toStdString());
+        folderLabel_->setText(
+            QString::fromStdString(paths::lastComponent(paths::withoutTrailingSlash(path))));
+        if (auto icon = InstallerResources::image(InstallerResources::FOLDER_ICON))
+            folderLabel_->setIcon(QPixmap::fromImage(*icon));
+        folderLabel_->setToolTip(QString::fromStdString(path));
+    } else {
+        folderLabel_->setText(QStringLiteral("no folder selected"));
+        folderLabel_->setToolTip(QString());
+    }
+    folder_ = folder;
+}
+
+bool FolderChooserPanel::acceptFolder(const QString&) {
+    return true;
+}
+
+QWidget* FolderChooserPanel::ownerFrame() const {
+    QWidget* top = window();
+    return top != this ? top : nullptr;
+}
+
+void FolderChooserPanel::browse() {
+    const QString start = folder_ ? QString::fromStdString(paths::absolute(folder_->toStdString())) : "/";
+    std::optional<QString> path = FolderDialog().chooseFolder(ownerFrame(), start);
+    if (path && acceptFolder(*path))
+        setFolder(*path);
+}
+
+void FolderChooserPanel::FolderDropHandler::filesDropped(const QStringList& files) {
+    if (!files.isEmpty() && panel_.acceptFolder(files.front()))
+        panel_.setFolder(files.front());
+}
+
+} // namespace tarnhold
