@@ -8,10 +8,12 @@ namespace tarnhold {
 
 namespace {
 
-// Broken into lines before the page font is set, so the breaks follow the default label font.
+// Broken into lines in the font it is shown in: this platform's default label font is much smaller
+// than plain 13, and breaks measured in it would run the lines past the page's edge.
 QLabel* failureText() {
     auto* label = new QLabel(QStringLiteral("The software could not be installed. You may wish to retry the "
                                             "installation using different options."));
+    label->setFont(InstallerResources::font(InstallerResources::PLAIN, 13));
     WizardPage::wrapLabel(label, 350);
     return label;
 }

@@ -8,29 +8,41 @@
 
 namespace tarnhold {
 
+namespace {
+
+// An empty border around the label. A frame (QLabel) recomputes its own contents margins whenever
+// it is polished, so the border lives on a plain panel around it.
+QWidget* withBorder(QLabel* label, int top, int left, int bottom, int right) {
+    auto* panel = new QWidget;
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    auto* box = new QVBoxLayout(panel);
+    box->setContentsMargins(left, top, right, bottom);
+    box->addWidget(label);
+    return panel;
+}
+
+} // namespace
+
 ResultPage::ResultPage(WizardPage* previous, int pictureSlot, const QString& title, QLabel* text,
                        int textLeft)
     : WizardPage(previous) {
-    auto* picture = new QLabel(this);
+    auto* picture = new QLabel;
     picture->setObjectName("pictureLabel");
     if (auto image = InstallerResources::image(pictureSlot))
         picture->setPixmap(QPixmap::fromImage(*image));
-    picture->setContentsMargins(0, 34, 0, 12);
 
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName("titleLabel");
     titleLabel->setFont(InstallerResources::font(InstallerResources::BOLD, 24));
 
-    text->setParent(this);
     text->setObjectName("textLabel");
-    text->setFont(InstallerResources::font(InstallerResources::PLAIN, 13));
-    text->setContentsMargins(textLeft, 28, 0, 0);
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    for (QLabel* child : {picture, titleLabel, text})
-        box->addWidget(child, 0, Qt::AlignHCenter);
+    box->addWidget(withBorder(picture, 34, 0, 12, 0), 0, Qt::AlignHCenter);
+    box->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    box->addWidget(withBorder(text, 28, textLeft, 0, 0), 0, Qt::AlignHCenter);
     box->addStretch(1);
 }
 

@@ -14,7 +14,7 @@ public:
     WizardPage* nextPage() override { return nullptr; }
 
 protected:
-    // text: already broken into lines where the page wants that; textLeft: its left border.
+    // text: in its font and broken into lines where the page wants that; textLeft: its left border.
     ResultPage(WizardPage* previous, int pictureSlot, const QString& title, QLabel* text, int textLeft);
 };
 

@@ -16,11 +16,17 @@ namespace {
 
 ProcessLauncher* soundLauncher = nullptr;
 
+QLabel* successText() {
+    auto* label = new QLabel(QStringLiteral("The software was sucessfully installed."));
+    label->setFont(InstallerResources::font(InstallerResources::PLAIN, 13));
+    return label;
+}
+
 } // namespace
 
 SuccessPage::SuccessPage(WizardPage* previous)
     : ResultPage(previous, InstallerResources::SUCCESS_PICTURE, QStringLiteral("Install Succeeded"),
-                 new QLabel(QStringLiteral("The software was sucessfully installed.")), 0) {}
+                 successText(), 0) {}
 
 void SuccessPage::enterPage(WizardHost& host) {
     host.setHeading(QStringLiteral("Installation completed successfully"));
