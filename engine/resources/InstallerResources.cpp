@@ -169,7 +169,10 @@ bool InstallerResources::hasToolsArchive() {
 }
 
 QFont InstallerResources::font(int style, int size) {
-    QFont font(QStringLiteral("Lucida Grande"), size);
+    QFont font(QStringLiteral("Lucida Grande"));
+    // The window's layout is in pixels and the original platform draws a point as one pixel; at
+    // this platform's 96 dpi a 13-point text would outgrow the bounds laid out for it.
+    font.setPixelSize(size);
     font.setBold(style == BOLD);
     return font;
 }

@@ -68,9 +68,9 @@ void loadInChild() {
         std::cout << "ARCHIVE " << slot << " " << InstallerResources::archive(slot).file() << "\n";
     QFont bold = InstallerResources::font(InstallerResources::BOLD, 14);
     QFont plain = InstallerResources::font(InstallerResources::PLAIN, 10);
-    std::cout << "FONT " << bold.family().toStdString() << " " << bold.bold() << " " << bold.pointSize()
+    std::cout << "FONT " << bold.family().toStdString() << " " << bold.bold() << " " << bold.pixelSize()
               << "\n"
-              << "FONT " << plain.family().toStdString() << " " << plain.bold() << " " << plain.pointSize()
+              << "FONT " << plain.family().toStdString() << " " << plain.bold() << " " << plain.pixelSize()
               << std::endl;
 }
 
