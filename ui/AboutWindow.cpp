@@ -1,0 +1,84 @@
+#include "ui/AboutWindow.h"
+
+#include "engine/resources/InstallerResources.h"
+#include "ui/CenterLayout.h"
+#include "ui/InstallerApplication.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <mutex>
+
+namespace tarnhold {
+
+namespace {
+
+QLabel* textLabel(const QString& text, int style, int size, int topGap) {
+    auto* label = new QLabel(text);
+    label->setFont(InstallerResources::font(style, size));
+    label->setContentsMargins(0, topGap, 0, 0);
+    return label;
+}
+
+} // namespace
+
+AboutWindow* AboutWindow::instance() {
+    static std::mutex lock;
+    static AboutWindow* window = nullptr;
+    std::lock_guard guard(lock);
+    if (!window)
+        window = new AboutWindow;
+    return window;
+}
+
+AboutWindow::AboutWindow() {
+    setWindowTitle(QString());
+
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* icon = new QLabel;
+    if (auto picture = InstallerResources::image(InstallerResources::ICON))
+        icon->setPixmap(QPixmap::fromImage(*picture));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(
+        textLabel(QStringLiteral("Tarnhold II 1.8.4 Installer"), InstallerResources::BOLD, 14, 13), 0,
+        Qt::AlignHCenter);
+    column->addWidget(textLabel(QStringLiteral("Version 1.8.4"), InstallerResources::PLAIN, 10, 9), 0,
+                      Qt::AlignHCenter);
+
+    auto* content = new QWidget;
+    auto* centre = new CenterLayout(content);
+    centre->addWidget(panel);
+    setCentralWidget(content);
+
+    setMenuBar(InstallerApplication::buildMenuBar(this, true));
+    place();
+}
+
+void AboutWindow::place() {
+    // The frame is known only once the window is on the screen; until then it counts as none.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setFixedSize(QSize(WIDTH, HEIGHT) - frame);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - WIDTH) / 2, screen.y() + (screen.height() - HEIGHT) / 2);
+}
+
+void AboutWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placedWithFrame_) {
+        placedWithFrame_ = true;
+        place();
+    }
+}
+
+void AboutWindow::closeEvent(QCloseEvent* event) {
+    // Hidden rather than closed, so the process never takes it for its last window closing.
+    event->ignore();
+    hide();
+}
+
+} // namespace tarnhold
