@@ -95,8 +95,8 @@ void CocoaUIEnhancer::startupInUI() {
     try {
         initDelegateObject();
         hookApplicationMenu();
-        auto disposer = createDisposer();
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, disposer);
+        // The application object goes last: an event loop may end and run again before it.
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, createDisposer());
     } catch (...) {
         printCurrentException();
     }
