@@ -3,6 +3,7 @@
 #include "engine/resources/InstallerResources.h"
 #include "ui/CenterLayout.h"
 #include "ui/InstallerApplication.h"
+#include "ui/WizardPanel.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -79,6 +80,14 @@ void AboutWindow::closeEvent(QCloseEvent* event) {
     // Hidden rather than closed, so the process never takes it for its last window closing.
     event->ignore();
     hide();
+}
+
+bool WizardPanel::handleAboutEvent() {
+    AboutWindow* about = AboutWindow::instance();
+    about->show();
+    about->raise();
+    about->activateWindow();
+    return true;
 }
 
 } // namespace tarnhold
