@@ -1,0 +1,66 @@
+#pragma once
+// What the destination page tests share: a host that records what pages set, the messages shown,
+// the catalogue, and the plain words of a wrapped label.
+
+#include "engine/resources/InstallerResources.h"
+#include "ui/MessageBox.h"
+#include "ui/WizardHost.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <string>
+#include <vector>
+
+namespace destination_test {
+
+struct RecordingHost : tarnhold::WizardHost {
+    QString continueText = "Continue";
+    bool continueEnabled = true;
+    QString heading;
+    void setContinueText(const QString& text) override { continueText = text; }
+    void setContinueEnabled(bool enabled) override { continueEnabled = enabled; }
+    void setContinueDefault(bool) override {}
+    void setHeading(const QString& text) override { heading = text; }
+    void setQuitAllowed(bool) override {}
+    void advance() override {}
+};
+
+// Records every message instead of showing a box, for the life of the object.
+class Messages {
+public:
+    Messages() {
+        tarnhold::setMessagePresenterForTesting(
+            [this](QWidget*, const QString& text) { texts_.push_back(text.toStdString()); });
+    }
+    ~Messages() { tarnhold::setMessagePresenterForTesting(nullptr); }
+    const std::vector<std::string>& texts() const { return texts_; }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+inline void loadCatalogueOnce() {
+    static bool loaded = (tarnhold::InstallerResources::loadAll(), true);
+    (void)loaded;
+}
+
+// The label's words without the line breaks that wrapLabel put in, nor its trailing blank.
+inline std::string words(const QLabel* label) {
+    QString text = label->text();
+    text.remove(QRegularExpression("</?html>|<br>"));
+    if (text.endsWith(' '))
+        text.chop(1);
+    return text.toStdString();
+}
+
+// The size text of a plan needing that many bytes.
+inline std::string megabytes(int64_t bytes) {
+    return std::to_string(1 + bytes / 1048576) + " MB";
+}
+
+inline int64_t archiveSize(int slot) {
+    return tarnhold::InstallerResources::archive(slot).uncompressedSize();
+}
+
+} // namespace destination_test

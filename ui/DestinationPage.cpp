@@ -1,0 +1,97 @@
+#include "ui/DestinationPage.h"
+
+#include "engine/base/Errors.h"
+#include "engine/resources/InstallerResources.h"
+#include "ui/InstallProgressPage.h"
+#include "ui/InstallerApplication.h"
+#include "ui/MapToolsOptionPanel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace tarnhold {
+
+namespace {
+QLabel* addLabel(QWidget* page, const QString& text, const QRect& bounds) {
+    auto* label = new QLabel(text, page);
+    label->setGeometry(bounds);
+    return label;
+}
+
+QFont plain13() {
+    return InstallerResources::font(InstallerResources::PLAIN, 13);
+}
+} // namespace
+
+DestinationPage::DestinationPage(WizardPage* previous, QString spacePrefix, QString action)
+    : WizardPage(previous), spacePrefix_(std::move(spacePrefix)), action_(std::move(action)) {}
+
+void DestinationPage::beginContent(WizardHost& host, const QString& introduction, const QRect& bounds) {
+    host.setHeading("Select a Destination");
+    host.setContinueText("Install");
+    addLabel(this, introduction, bounds)->setFont(plain13());
+}
+
+void DestinationPage::addToolsOptions() {
+    auto* panel = new MapToolsOptionPanel;
+    toolsOption_ = panel->checkBox();
+    addLabel(this, "Select installation options:", {9, 104, 400, 50})->setFont(plain13());
+    panel->setParent(this);
+    panel->setGeometry(39, 153, 325, 64);
+    connect(toolsOption_, &QCheckBox::clicked, this, &DestinationPage::toolsOptionClicked);
+}
+
+void DestinationPage::addSpaceLabel(const QRect& bounds) {
+    spaceLabel_ = addLabel(this, QString(), bounds);
+    refreshSpaceText();
+}
+
+void DestinationPage::addSummaryLabel(const QRect& bounds) {
+    summaryLabel_ = addLabel(this, QString(), bounds);
+    summaryLabel_->setFont(plain13());
+    refreshSummary(chosenFolder());
+}
+
+void DestinationPage::refreshSpaceText() {
+    // Only the size of a plan for "/tmp" is used: the sizes do not depend on the folder.
+    const QString folder = chosenFolder().value_or("/tmp");
+    const std::string space = makePlan(folder)->requiredSpaceText();
+    spaceLabel_->setText(spacePrefix_ + QString::fromStdString(space) + " of space.");
+    wrapLabel(spaceLabel_, 400);
+}
+
+void DestinationPage::toolsOptionClicked() {
+    // A disc plan cannot be built once the disc is gone: the old sentence stays, and Continue
+    // reports the missing disc.
+    try {
+        refreshSpaceText();
+    } catch (const std::exception& e) {
+        printTrace(e);
+    }
+}
+
+void DestinationPage::refreshSummary(const std::optional<QString>& folder) {
+    if (!folder) {
+        summaryLabel_->setText(QString());
+        return;
+    }
+    summaryLabel_->setText(InstallerApplication::choiceSummary(*folder, action_));
+    wrapLabel(summaryLabel_, 400);
+}
+
+bool DestinationPage::escalationGranted(const QString& folder) const {
+    if (!makePlan(folder)->needsEscalation())
+        return true;
+    return InstallerApplication::requestAdminRights();
+}
+
+WizardPage* DestinationPage::nextPage() {
+    const std::optional<QString> folder = chosenFolder();
+    if (!folder)
+        return nullptr;
+    std::unique_ptr<InstallPlan> plan = makePlan(*folder);
+    // The progress page takes the step list at once; the plan itself is not kept.
+    return new InstallProgressPage(this, *plan);
+}
+
+} // namespace tarnhold
