@@ -6,6 +6,8 @@
 #include "ui/DestinationChooserPanel.h"
 #include "ui/MessageBox.h"
 
+#include <QCheckBox>
+
 namespace tarnhold {
 
 CdDestinationPage::CdDestinationPage(WizardPage* previous, const QString& cdVolume)
@@ -31,9 +33,8 @@ std::optional<QString> CdDestinationPage::chosenFolder() const {
 }
 
 std::unique_ptr<InstallPlan> CdDestinationPage::makePlan(const QString& folder) const {
-    auto plan = std::make_unique<InstallPlan>(kInstallFromDisc,
-                                              paths::absolute(folder.toStdString()) + "/Tarnhold II",
-                                              toolsOption()->isChecked());
+    auto plan = std::make_unique<InstallPlan>(
+        kInstallFromDisc, paths::absolute(folder.toStdString()) + "/Tarnhold II", toolsOption()->isChecked());
     plan->setCdVolume(cdVolume_.toStdString());
     return plan;
 }

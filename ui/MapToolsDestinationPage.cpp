@@ -9,7 +9,8 @@ MapToolsDestinationPage::MapToolsDestinationPage(WizardPage* previous)
                               "install Tarnhold II Map Making Tools") {}
 
 void MapToolsDestinationPage::enterPage(WizardHost& host) {
-    beginContent(host, "Select the Tarnhold II folder where to install the Map Making Tools.", {9, 20, 400, 50});
+    beginContent(host, "Select the Tarnhold II folder where to install the Map Making Tools.",
+                 {9, 20, 400, 50});
     addChooser(host, {0, 102, 350, 48});
     // Without a check box the sentence set here never changes.
     addSpaceLabel({9, 159, 415, 50});

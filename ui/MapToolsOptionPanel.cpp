@@ -7,7 +7,8 @@
 
 namespace tarnhold {
 
-MapToolsOptionPanel::MapToolsOptionPanel() : checkBox_(new QCheckBox("Install Map Making Tools and Documentation")) {
+MapToolsOptionPanel::MapToolsOptionPanel()
+    : checkBox_(new QCheckBox("Install Map Making Tools and Documentation")) {
     setAutoFillBackground(false);
     checkBox_->setAttribute(Qt::WA_MacSmallSize);
     checkBox_->setAutoFillBackground(false);

@@ -7,7 +7,8 @@
 namespace tarnhold {
 
 UpdateDestinationPage::UpdateDestinationPage(WizardPage* previous)
-    : ExistingDestinationPage(previous, "Installing the Tarnhold II 1.8.4 update requires ", "update Tarnhold II") {}
+    : ExistingDestinationPage(previous, "Installing the Tarnhold II 1.8.4 update requires ",
+                              "update Tarnhold II") {}
 
 void UpdateDestinationPage::enterPage(WizardHost& host) {
     beginContent(host, "Select the Tarnhold II folder to be updated to version 1.8.4.", {9, 0, 400, 50});

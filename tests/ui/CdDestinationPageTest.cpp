@@ -4,6 +4,7 @@
 #include "ui/CdDestinationPage.h"
 
 #include "engine/base/Errors.h"
+#include "engine/plan/InstallerPaths.h"
 #include "engine/plan/ReleaseTables.h"
 #include "ui/DestinationChooserPanel.h"
 #include "ui/InstallerApplication.h"
@@ -116,45 +117,44 @@ TEST_P(CdPageContinue, ChecksInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     , CdPageContinue,
-    ::testing::Values(
-        ContinueCase{"WritableFolder", [](auto& g, auto&) { return g; }, true, {}},
-        ContinueCase{"DiscEjected",
-                     [](auto& g, auto& d) {
-                         support::removeTree(d + "/tags");
-                         return g;
-                     },
-                     false,
-                     {kReinsert}},
-        ContinueCase{"DiscTestedBeforeTheFolder",
-                     [](auto& g, auto& d) {
-                         support::removeTree(d + "/tags");
-                         support::makeDirs(g + "/Tarnhold II");
-                         return g;
-                     },
-                     false,
-                     {kReinsert}},
-        ContinueCase{"FolderGone", [](auto& g, auto&) { return g + "/gone"; }, false, {}},
-        ContinueCase{"FolderIsAFile",
-                     [](auto& g, auto&) {
-                         support::writeFile(g + "/file", "x");
-                         return g + "/file";
-                     },
-                     false,
-                     {}},
-        ContinueCase{"TarnholdFolderThere",
-                     [](auto& g, auto&) {
-                         support::makeDirs(g + "/Tarnhold II");
-                         return g;
-                     },
-                     false,
-                     {kExists}},
-        ContinueCase{"TarnholdFileThere",
-                     [](auto& g, auto&) {
-                         support::writeFile(g + "/Tarnhold II", "x");
-                         return g;
-                     },
-                     false,
-                     {kExists}}),
+    ::testing::Values(ContinueCase{"WritableFolder", [](auto& g, auto&) { return g; }, true, {}},
+                      ContinueCase{"DiscEjected",
+                                   [](auto& g, auto& d) {
+                                       support::removeTree(d + "/tags");
+                                       return g;
+                                   },
+                                   false,
+                                   {kReinsert}},
+                      ContinueCase{"DiscTestedBeforeTheFolder",
+                                   [](auto& g, auto& d) {
+                                       support::removeTree(d + "/tags");
+                                       support::makeDirs(g + "/Tarnhold II");
+                                       return g;
+                                   },
+                                   false,
+                                   {kReinsert}},
+                      ContinueCase{"FolderGone", [](auto& g, auto&) { return g + "/gone"; }, false, {}},
+                      ContinueCase{"FolderIsAFile",
+                                   [](auto& g, auto&) {
+                                       support::writeFile(g + "/file", "x");
+                                       return g + "/file";
+                                   },
+                                   false,
+                                   {}},
+                      ContinueCase{"TarnholdFolderThere",
+                                   [](auto& g, auto&) {
+                                       support::makeDirs(g + "/Tarnhold II");
+                                       return g;
+                                   },
+                                   false,
+                                   {kExists}},
+                      ContinueCase{"TarnholdFileThere",
+                                   [](auto& g, auto&) {
+                                       support::writeFile(g + "/Tarnhold II", "x");
+                                       return g;
+                                   },
+                                   false,
+                                   {kExists}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CdPage, ContinuePassesAgainOnceTheDiscIsBack) {

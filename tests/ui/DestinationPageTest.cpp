@@ -11,6 +11,7 @@
 
 #include "engine/base/Paths.h"
 #include "engine/extract/ExtractArchiveStep.h"
+#include "engine/plan/InstallerPaths.h"
 #include "engine/plan/ReleaseTables.h"
 
 #include "DestinationTestSupport.h"
@@ -27,12 +28,6 @@ using namespace tarnhold;
 using namespace destination_test;
 
 namespace {
-
-void makeTags(const std::string& tagsFolder) {
-    support::makeDirs(tagsFolder);
-    for (auto name : TAG_NAMES)
-        support::writeFile(tagsFolder + "/" + std::string(name), "tag");
-}
 
 // A disc and a full installation in a fresh folder, and the pages made for them.
 struct Places {
@@ -76,12 +71,30 @@ struct LayoutCase {
 
 TEST_F(DestinationPages, TextsAndBoundsOfEachPage) {
     const LayoutCase cases[] = {
-        {"disc", 'c', "Select the folder where you wish to install Tarnhold II.", {9, 0, 400, 50},
-         {0, 62, 350, 48}, true, {9, 219, 415, 50}, {9, 259, 415, 50}},
-        {"update", 'u', "Select the Tarnhold II folder to be updated to version 1.8.4.", {9, 0, 400, 50},
-         {0, 62, 350, 48}, true, {9, 219, 415, 50}, {9, 259, 415, 50}},
-        {"tools", 't', "Select the Tarnhold II folder where to install the Map Making Tools.", {9, 20, 400, 50},
-         {0, 102, 350, 48}, false, {9, 159, 415, 50}, {9, 199, 415, 50}},
+        {"disc",
+         'c',
+         "Select the folder where you wish to install Tarnhold II.",
+         {9, 0, 400, 50},
+         {0, 62, 350, 48},
+         true,
+         {9, 219, 415, 50},
+         {9, 259, 415, 50}},
+        {"update",
+         'u',
+         "Select the Tarnhold II folder to be updated to version 1.8.4.",
+         {9, 0, 400, 50},
+         {0, 62, 350, 48},
+         true,
+         {9, 219, 415, 50},
+         {9, 259, 415, 50}},
+        {"tools",
+         't',
+         "Select the Tarnhold II folder where to install the Map Making Tools.",
+         {9, 20, 400, 50},
+         {0, 102, 350, 48},
+         false,
+         {9, 159, 415, 50},
+         {9, 199, 415, 50}},
     };
     const QFont plain13 = InstallerResources::font(InstallerResources::PLAIN, 13);
     for (const auto& c : cases) {
@@ -135,7 +148,8 @@ TEST_F(DestinationPages, SpaceAndSummarySentencesOfEachPage) {
          "Installing the Tarnhold II 1.8.4 update requires " + megabytes(required + tools) + " of space.",
          "You have chosen to update Tarnhold II in the folder \"Tarnhold II\" on the volume \""},
         {'t', "Installing Map Making Tools update requires " + megabytes(tools) + " of space.",
-         "You have chosen to install Tarnhold II Map Making Tools in the folder \"Tarnhold II\" on the volume \""},
+         "You have chosen to install Tarnhold II Map Making Tools in the folder \"Tarnhold II\" on the "
+         "volume \""},
     };
     const std::string volume = InstallerPaths::volumeName(places.game) + "\".";
     for (const auto& c : cases) {
@@ -191,7 +205,10 @@ const std::string kMkdir = "CreateDirectoryStep", kCopy = "CopyFilesStep", kDele
 INSTANTIATE_TEST_SUITE_P(
     , DestinationPlans,
     ::testing::Values(
-        PlanCase{"DiscWithTools", 'c', true, "/Tarnhold II",
+        PlanCase{"DiscWithTools",
+                 'c',
+                 true,
+                 "/Tarnhold II",
                  {kMkdir, kMkdir, kCopy, kDelete, kGame, kTools, kOwn, kOwn}},
         PlanCase{"DiscWithoutTools", 'c', false, "/Tarnhold II", {kMkdir, kMkdir, kCopy, kGame, kOwn, kOwn}},
         PlanCase{"UpdateWithTools", 'u', true, "", {kMkdir, kDelete, kDelete, kGame, kTools, kOwn, kOwn}},
@@ -221,7 +238,8 @@ void PrintTo(const EscalationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DestinationEscalation : public DestinationPages, public ::testing::WithParamInterface<EscalationCase> {};
+class DestinationEscalation : public DestinationPages,
+                              public ::testing::WithParamInterface<EscalationCase> {};
 
 TEST_P(DestinationEscalation, AskedOnlyWhenNeededAndKeptUntilGranted) {
     RERUN_TEST_WITH_PKEXEC("deny", "grant");
@@ -239,8 +257,9 @@ TEST_P(DestinationEscalation, AskedOnlyWhenNeededAndKeptUntilGranted) {
     EXPECT_TRUE(page->leavePage());
     EXPECT_EQ(support::PkexecStandIn::timesAsked(), 0);
 
-    if (!disc)
+    if (!disc) {
         ASSERT_EQ(::chmod(places.game.c_str(), 0555), 0);
+    }
     chooser->setFolder(QString::fromStdString(closed));
     EXPECT_FALSE(page->leavePage()); // refused
     EXPECT_EQ(support::PkexecStandIn::timesAsked(), 1);

@@ -2,12 +2,15 @@
 // What the destination page tests share: a host that records what pages set, the messages shown,
 // the catalogue, and the plain words of a wrapped label.
 
+#include "engine/plan/ReleaseTables.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/MessageBox.h"
 #include "ui/WizardHost.h"
 
 #include <QLabel>
 #include <QRegularExpression>
+
+#include "TestSupport.h"
 
 #include <string>
 #include <vector>
@@ -52,6 +55,14 @@ inline std::string words(const QLabel* label) {
     if (text.endsWith(' '))
         text.chop(1);
     return text.toStdString();
+}
+
+// A "tags" folder holding the five tag files under their long names: a disc's, or a full
+// installation's.
+inline void makeTags(const std::string& tagsFolder) {
+    support::makeDirs(tagsFolder);
+    for (auto name : tarnhold::TAG_NAMES)
+        support::writeFile(tagsFolder + "/" + std::string(name), "tag");
 }
 
 // The size text of a plan needing that many bytes.

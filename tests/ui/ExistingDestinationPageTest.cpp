@@ -20,9 +20,7 @@ using namespace destination_test;
 namespace {
 
 void makeInstallation(const std::string& folder) {
-    support::makeDirs(folder + "/tags");
-    for (auto name : TAG_NAMES)
-        support::writeFile(folder + "/tags/" + std::string(name), "tag");
+    makeTags(folder + "/tags");
 }
 
 // The pages search the home folder for an installation: it is a fresh folder here.
