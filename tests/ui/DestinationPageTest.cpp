@@ -13,12 +13,15 @@
 #include "engine/extract/ExtractArchiveStep.h"
 #include "engine/plan/InstallerPaths.h"
 #include "engine/plan/ReleaseTables.h"
+#include "engine/steps/CreateDirectoryStep.h"
 
 #include "DestinationTestSupport.h"
 #include "PkexecStandIn.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -216,16 +219,53 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ToolsAlwaysWithTools", 't', false, "", {kMkdir, kDelete, kTools, kOwn, kOwn}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DestinationPages, NextPageIsTheProgressPageOfTheChosenFolder) {
-    for (char kind : {'c', 'u', 't'}) {
-        SCOPED_TRACE(kind);
-        auto page = places.make(kind);
+// The list reaches the helper start as the plan of the folder and option at the time of Continue;
+// after the failed start, the failure page leads back to the destination page.
+TEST_F(DestinationPages, NextPageHandsTheFreshPlanToTheProgressPage) {
+    std::optional<StepList> started;
+    InstallProgressPage::setHelperStarterForTesting([&](const StepList& steps) {
+        started = steps;
+        return std::unique_ptr<Process>();
+    });
+    const struct {
+        char kind;
+        std::string game;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {'c', places.dir / "Tarnhold II", {kMkdir, kMkdir, kCopy, kGame, kOwn, kOwn}},
+        {'u', places.game, {kMkdir, kDelete, kGame, kOwn, kOwn}},
+        {'t', places.game, {kMkdir, kDelete, kTools, kOwn, kOwn}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        started.reset();
+        auto page = places.make(c.kind);
         page->enterPage(host);
-        Places::chooser(*page)->setFolder(QString::fromStdString(places.dir.path()));
+        const std::string folder = c.kind == 'c' ? places.dir.path() : places.game;
+        Places::chooser(*page)->setFolder(QString::fromStdString(folder));
+        if (page->toolsOption())
+            page->toolsOption()->setChecked(false);
         std::unique_ptr<WizardPage> next(page->nextPage());
-        EXPECT_NE(dynamic_cast<InstallProgressPage*>(next.get()), nullptr);
-        EXPECT_EQ(next->previous(), nullptr);
+        auto* progress = dynamic_cast<InstallProgressPage*>(next.get());
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->previous(), nullptr);
+
+        RecordingHost progressHost;
+        progress->enterPage(progressHost);
+        for (int i = 0; i < 500 && !progress->workerEnded(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(progress->workerEnded());
+        ASSERT_TRUE(started);
+        EXPECT_EQ(describe(*started), c.steps);
+        auto* mkdir = dynamic_cast<const CreateDirectoryStep*>(started->front().get());
+        ASSERT_NE(mkdir, nullptr);
+        EXPECT_EQ(mkdir->directory(), c.game);
+        std::unique_ptr<WizardPage> failure(progress->nextPage());
+        EXPECT_EQ(failure->previous(), page.get());
     }
+    InstallProgressPage::setHelperStarterForTesting(nullptr);
 }
 
 // Continue as an ordinary user, with a stand-in for the system's authentication: the rights are
