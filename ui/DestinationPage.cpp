@@ -53,7 +53,7 @@ void DestinationPage::addSummaryLabel(const QRect& bounds) {
 }
 
 void DestinationPage::refreshSpaceText() {
-    // Only the size of a plan for "/tmp" is used: the sizes do not depend on the folder.
+    // Without a folder a plan for "/tmp" stands in: the sizes do not depend on the folder.
     const QString folder = chosenFolder().value_or("/tmp");
     const std::string space = makePlan(folder)->requiredSpaceText();
     spaceLabel_->setText(spacePrefix_ + QString::fromStdString(space) + " of space.");
