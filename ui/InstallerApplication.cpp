@@ -1,9 +1,22 @@
 #include "ui/InstallerApplication.h"
 
+#include "engine/base/Errors.h"
+#include "engine/base/Paths.h"
 #include "engine/base/ProcessGlobals.h"
+#include "engine/plan/InstallerPaths.h"
+#include "engine/resources/InstallerResources.h"
 #include "platform/PrivilegedExec.h"
+#include "ui/EventThread.h"
+#include "ui/MainWindowCloseHandler.h"
+#include "ui/MessageBox.h"
+#include "ui/OSXAdapter.h"
+#include "ui/WelcomePage.h"
+#include "ui/WizardPanel.h"
 
-#include <iostream>
+#include <QApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
 
 namespace tarnhold {
 
@@ -12,12 +25,72 @@ namespace {
 // Written once on the event thread before anything reads it.
 QMainWindow* theMainFrame = nullptr;
 
+// The first task on the event thread: every resource before any window, then the window.
+class InterfaceStartup {
+public:
+    void run() {
+        InstallerResources::loadAll();
+        eventThread::post(&InstallerApplication::buildMainWindow);
+    }
+};
+
+// Centred on the whole primary screen by the window's outer size, then 63 pixels up.
+void placeWindow(QMainWindow* window) {
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QSize outer = window->frameGeometry().size();
+    int x = (screen.width() - outer.width()) / 2;
+    int y = (screen.height() - outer.height()) / 2;
+    QPoint place(screen.x() + x, screen.y() + y - 63);
+    if (window->frameGeometry().topLeft() != place)
+        window->move(place);
+}
+
 } // namespace
 
 int InstallerApplication::launch() {
-    std::cerr << "Tarnhold II Installer: no installer window in this build (executable " << executablePath()
-              << ")" << std::endl;
-    return 255;
+    // Qt keeps references to both for the application's lifetime.
+    static std::string programName = executablePath();
+    static int argc = 1;
+    static char* argv[] = {programName.data(), nullptr};
+    QApplication application(argc, argv);
+    // A resource that cannot be loaded is shown in the message box before the process ends.
+    InstallerResources::setFatalPresenter(
+        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
+    InterfaceStartup startup;
+    eventThread::post([startup]() mutable { startup.run(); });
+    return application.exec();
+}
+
+void InstallerApplication::buildMainWindow() {
+    auto* window = new QMainWindow;
+    theMainFrame = window;
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, QColor(241, 240, 236));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setWindowTitle(QStringLiteral("Tarnhold II 1.8.4 Installer"));
+    auto* panel = new WizardPanel;
+    window->installEventFilter(new MainWindowCloseHandler(panel, window));
+    std::string location = InstallerPaths::installerLocation();
+    if (!location.empty() && paths::exists(location))
+        window->setWindowFilePath(QString::fromStdString(paths::absolute(location)));
+    window->setMenuBar(buildMenuBar(window, false));
+    OSXAdapter::setQuitEnabled(true);
+    try {
+        OSXAdapter::setAboutHandler(panel, "handleAboutEvent");
+    } catch (...) {
+        printCurrentException();
+    }
+    panel->showPage(new WelcomePage(nullptr), true);
+    panel->prerender();
+    window->setCentralWidget(panel);
+    // The panel's fixed size decides the window's; nothing can resize it.
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window->adjustSize();
+    placeWindow(window);
+    window->show();
+    // The frame the platform adds may be known only once the window is shown.
+    placeWindow(window);
 }
 
 QMainWindow* InstallerApplication::mainFrame() {

@@ -58,7 +58,7 @@ public:
     // Ends the process with status 0 unless a page has forbidden quitting.
     void quitIfAllowed();
     // Shows the about window; the application menu's About item calls it by name.
-    bool handleAboutEvent();
+    Q_INVOKABLE bool handleAboutEvent();
 
     PageArea* pageArea() const { return pageArea_; }
     QPushButton* goBackButton() const { return goBackButton_; }

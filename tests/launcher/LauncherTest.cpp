@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,7 +18,63 @@ namespace {
 
 const std::string kEmptyList("TH2L\x01\x00\x00\x00\x00", 9);
 const std::string kEmptyRunStream("M\x00\x00\x00\x00$", 6);
-const std::string kPlaceholder = "no installer window in this build";
+
+// Interface mode without a display of its own: Qt's offscreen platform, so the window (or the
+// message box of a missing resource) never shows and never ends by itself. Waits for the text on
+// the error output, then ends the program.
+std::string interfaceErrorOutput(const std::vector<std::string>& argv, const std::string& until,
+                                 const std::string& folder = "") {
+    int err[2];
+    if (::pipe(err) != 0)
+        return "";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        ::close(err[1]);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string text;
+    char buffer[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        size_t end = text.find(until);
+        if (end != std::string::npos && text.find('\n', end) != std::string::npos)
+            break;
+        struct pollfd p = {err[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            ssize_t n = ::read(err[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(err[0]);
+    return text;
+}
+
+// A copy of the Installer in a bundle without a Resources folder; its first resource is missing.
+struct BundleWithoutResources {
+    support::TempDir dir;
+    std::string macos = dir / "Copy.app/Contents/MacOS";
+    std::string missing = dir / "Copy.app/Contents/Resources/background.jpg";
+    std::string errorLine = "Error: Resource 'background.jpg' not found (" + missing + ")!";
+    BundleWithoutResources() {
+        support::makeDirs(macos);
+        support::writeFile(macos + "/Installer", support::readFile(support::installerExe()), 0755);
+    }
+};
 
 } // namespace
 
@@ -35,26 +92,27 @@ TEST(InstallerModes, OnlyMinusHelperAsTheFirstArgumentSelectsHelperMode) {
         {"second position", {"x", "-helper"}, false},
         {"with a suffix", {"-helpers"}, false},
     };
+    BundleWithoutResources copy;
     for (const auto& tc : cases) {
-        std::vector<std::string> argv = {support::installerExe()};
+        std::vector<std::string> argv = {tc.helper ? support::installerExe() : copy.macos + "/Installer"};
         argv.insert(argv.end(), tc.args.begin(), tc.args.end());
-        auto r = support::run(argv, kEmptyList);
         if (tc.helper) {
+            auto r = support::run(argv, kEmptyList);
             EXPECT_EQ(r.status, 0) << tc.name << r.err;
             EXPECT_EQ(r.out, kEmptyRunStream) << tc.name;
         } else {
-            EXPECT_EQ(r.status, 255) << tc.name;
-            EXPECT_EQ(r.out, "") << tc.name;
-            EXPECT_NE(r.err.find(kPlaceholder), std::string::npos) << tc.name << r.err;
+            // The interface loads its resources first: the missing one tells the mode.
+            auto err = interfaceErrorOutput(argv, copy.errorLine);
+            EXPECT_NE(err.find(copy.errorLine), std::string::npos) << tc.name << err;
         }
     }
 }
 
 TEST(InstallerModes, ARelativeStartStillKnowsTheAbsoluteExecutablePath) {
-    auto r =
-        support::run({"/bin/sh", "-c", "cd \"$1\" && exec ./Installer", "sh", support::bundleMacOSDir()});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("(executable " + support::installerExe() + ")"), std::string::npos) << r.err;
+    // The default resource folder, named in the message, comes from the executable's path.
+    BundleWithoutResources copy;
+    auto err = interfaceErrorOutput({"./Installer"}, copy.errorLine, copy.macos);
+    EXPECT_NE(err.find(copy.errorLine), std::string::npos) << err;
 }
 
 TEST(InstallerModes, AMalformedStepListEndsTheHelperWith255AndAnEmptyStream) {
