@@ -32,6 +32,8 @@ TEST(InstallerApplication, BuildMainWindowMakesTheFixedCentredWizardWindow) {
         for (const auto& tc : cases) {
             auto r = support::rerunCurrentTest({}, tc.name);
             EXPECT_EQ(r.status, 0) << tc.name << "\n" << r.out << r.err;
+            // The About operation was found by name: nothing was printed about it.
+            EXPECT_EQ(r.err.find("Error"), std::string::npos) << tc.name << r.err;
         }
         return;
     }
