@@ -16,7 +16,8 @@ namespace {
 void installApplicationHandlers() {
     static const bool installed = [] {
         compat::appkit::setApplicationHandlers({
-            [] { QCoreApplication::quit(); },
+            // exit, not quit: Qt's quit first asks every window to close, and the windows decide.
+            [] { QCoreApplication::exit(0); },
             [] {
                 for (QWidget* window : QApplication::topLevelWidgets())
                     if (window->isVisible() && window->isWindow() && !window->isMinimized() &&

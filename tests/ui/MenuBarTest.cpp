@@ -129,13 +129,15 @@ TEST(MenuBar, EveryBarShowsTheApplicationMenusCurrentState) {
     EXPECT_EQ(abouts, 1);
 }
 
-TEST(MenuBar, QuitEndsTheEventLoop) {
+TEST(MenuBar, QuitEndsTheEventLoopWithoutAskingTheWindows) {
     Observed window;
     QMenuBar* bar = InstallerApplication::buildMenuBar(&window, false);
     OSXAdapter::setQuitEnabled(true);
     QTimer::singleShot(0, [&] { itemsOf(bar, 0)[CocoaUIEnhancer::kQuitMenuItem]->trigger(); });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    window.show(); // a window that refuses to close does not hold the application
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(window.closeRequests, 0);
 }
 
 TEST(MenuBar, CloseAndItsAcceleratorSendTheWindowACloseRequest) {
