@@ -29,7 +29,11 @@ DestinationPage::DestinationPage(WizardPage* previous, QString spacePrefix, QStr
 void DestinationPage::beginContent(WizardHost& host, const QString& introduction, const QRect& bounds) {
     host.setHeading("Select a Destination");
     host.setContinueText("Install");
-    addLabel(this, introduction, bounds)->setFont(plain13());
+    auto* label = addLabel(this, introduction, bounds);
+    label->setFont(plain13());
+    // Meant as one line in the original font; the substitute fonts of this platform run wider, so
+    // the label breaks its text inside its bounds rather than cut it off.
+    label->setWordWrap(true);
 }
 
 void DestinationPage::addToolsOptions() {
