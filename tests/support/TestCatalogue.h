@@ -16,11 +16,14 @@ namespace support {
 
 inline void loadCatalogueOnce() {
     static bool loaded = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "catalogue";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv); // kept to the end: Qt objects outlive main badly
+        // Test programs of the interface bring their own application object.
+        if (!QCoreApplication::instance()) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            static int argc = 1;
+            static char name[] = "catalogue";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv); // kept to the end: Qt objects outlive main badly
+        }
         tarnhold::setSetting(tarnhold::INSTALLER_RESOURCE_PATH, bundleResourcesDir());
         tarnhold::InstallerResources::loadAll();
         return true;

@@ -2,6 +2,7 @@
 // Shared by the welcome, type-page and chooser tests: a host that records what pages ask of it,
 // game folders with some or all tag files, and the resource catalogue loaded once.
 
+#include "TestCatalogue.h"
 #include "TestSupport.h"
 #include "engine/plan/ReleaseTables.h"
 #include "engine/resources/InstallerResources.h"
@@ -48,9 +49,6 @@ inline void makeGameFolder(const std::string& folder, int tagCount = 5) {
         support::writeFile(folder + "/tags/" + std::string(tarnhold::TAG_NAMES[i]), "tag\n");
 }
 
-inline void loadCatalogueOnce() {
-    static const bool loaded = (tarnhold::InstallerResources::loadAll(), true);
-    (void)loaded;
-}
+using support::loadCatalogueOnce;
 
 } // namespace chooser_test

@@ -2,6 +2,7 @@
 // A wizard host for page tests: records what pages set, switches pages as the wizard window does
 // (reset, enterPage, then current), and keeps every page it made alive.
 
+#include "TestCatalogue.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/EventThread.h"
 #include "ui/WizardPage.h"
@@ -75,10 +76,7 @@ template <typename Condition> bool waitFor(Condition condition, int limitMs = 20
 
 // The pictures, sound and archives of the built bundle, loaded once for the process.
 inline void loadCatalogue() {
-    static bool loaded = false;
-    if (!loaded)
-        tarnhold::InstallerResources::loadAll();
-    loaded = true;
+    support::loadCatalogueOnce();
 }
 
 } // namespace uitest
