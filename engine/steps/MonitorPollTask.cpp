@@ -35,8 +35,12 @@ void Timer::loop() {
             wake_.wait(guard);
             continue;
         }
-        if (wake_.wait_until(guard, due_) != std::cv_status::timeout)
-            continue; // rescheduled or cancelled: look again
+        // The wait's answer only compares the clock with the due time: a cancel that came just
+        // before it may find the task gone, so everything is looked at again after each wake.
+        if (std::chrono::steady_clock::now() < due_) {
+            wake_.wait_until(guard, due_);
+            continue;
+        }
         auto task = std::move(pending_);
         pending_ = nullptr;
         guard.unlock();

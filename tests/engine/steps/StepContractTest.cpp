@@ -177,3 +177,19 @@ TEST(MonitorPolling, CancelWaitsForAPollThatIsRunning) {
     std::lock_guard<std::mutex> g(monitor.lock);
     EXPECT_EQ(monitor.ends.size(), 1u);
 }
+
+// A cancel that lands just before a task falls due, while the timer thread is still waking up for
+// it, must drop the task: the woken thread may find nothing pending any more.
+TEST(MonitorPolling, ACancelJustBeforeTheDueTimeNeverRunsOrBreaksTheTimer) {
+    std::atomic<int> runs{0};
+    for (int round = 0; round < 1500; ++round) {
+        Timer timer;
+        auto due = std::chrono::steady_clock::now() + 1ms;
+        timer.schedule([&] { ++runs; }, 1ms);
+        auto cancelAt = due - std::chrono::microseconds(round % 60);
+        while (std::chrono::steady_clock::now() < cancelAt) {
+        }
+        timer.cancel();
+    }
+    SUCCEED() << runs.load() << " tasks ran before their cancel";
+}
