@@ -3,12 +3,17 @@
 #include "FileStepTestSupport.h"
 #include "TestSupport.h"
 #include "engine/base/ProcessGlobals.h"
+#include "engine/runner/CommandRunner.h"
 #include "engine/steps/RunToolStep.h"
 #include "engine/steps/SetOwnerAndModeStep.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tarnhold;
@@ -73,6 +78,29 @@ TEST(SetOwnerAndModeStep, ChangesRealPathsAndNeverWhatALinkPointsTo) {
     auto outside = lstatOf(dir / "outside");
     EXPECT_EQ(outside.st_uid, 0u);
     EXPECT_EQ(outside.st_mode & 07777, 0600u);
+}
+
+// The user may swap a file for a link while the mode tool runs as root: the link must never be
+// followed, however the swap falls between the tool's look at the path and its change.
+TEST(SetOwnerAndModeStep, AFileSwappedForALinkWhileTheModeChangesNeverPassesTheChangeOn) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    setExecutablePath(support::installerExe());
+    support::TempDir dir;
+    support::writeFile(dir / "outside", "secret", 0600);
+    support::writeFile(dir / "f", "x", 0600);
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "swap").c_str()), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, (dir / "f").c_str(), AT_FDCWD, (dir / "swap").c_str(), RENAME_EXCHANGE);
+    });
+    auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
+    for (int i = 0; i < 300 && (lstatOf(dir / "outside").st_mode & 07777) == 0600; ++i)
+        runner->chmod(dir / "f", "777");
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(lstatOf(dir / "outside").st_mode & 07777, 0600u);
 }
 
 TEST(RunToolStep, RunsTheToolWithItsOneArgumentAsItStands) {
