@@ -4,6 +4,7 @@
 #include "engine/base/Paths.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/FileSizeMonitor.h"
+#include "engine/steps/PathWalk.h"
 #include "platform/Readlink.h"
 
 #include <archive.h>
@@ -166,12 +167,7 @@ bool UnzipStep::needsEscalation() {
     if (paths::exists(destination_) && !paths::isWritable(destination_))
         return true;
     for (const auto& record : entries_) {
-        std::string nearest = record.file();
-        while (!nearest.empty() && !paths::exists(nearest)) {
-            std::string up = paths::parent(nearest);
-            nearest = up == nearest ? "" : up;
-        }
-        if (nearest.empty() || !paths::isWritable(nearest)) {
+        if (!paths::isWritable(nearestExistingAncestor(record.file()))) {
             debug(record.file() + " not writeable, must escalate.");
             return true;
         }
