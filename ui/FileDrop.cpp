@@ -1,5 +1,7 @@
 #include "ui/FileDrop.h"
 
+#include "engine/base/Paths.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -23,7 +25,9 @@ std::optional<QStringList> fileList(const QMimeData* data) {
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             return std::nullopt;
-        files << QFileInfo(url.toLocalFile()).absoluteFilePath();
+        // A folder's URL may end in "/"; without it, the bundle test sees the name's own end.
+        const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+        files << QString::fromStdString(paths::withoutTrailingSlash(path.toStdString()));
     }
     return files;
 }

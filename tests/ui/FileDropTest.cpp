@@ -111,6 +111,7 @@ TEST_F(FileDropTest, DropsOutsideTheRuleAreIgnoredSilently) {
         {"two folders", {dir / "Games", dir / "Other"}},
         {"a file", {dir / "readme.txt"}},
         {"an application bundle", {dir / "Tarnhold II.app"}},
+        {"an application bundle named with a trailing slash", {dir / "Tarnhold II.app/"}},
         {"a missing folder", {dir / "Gone"}},
         {"nothing", {}},
     };
