@@ -107,8 +107,9 @@ bool StatusStreamReader::read(InputStream& in, InstallProgressListener& listener
             listener.onFinished();
             return true;
         default:
-            std::cerr << "Invalid byte received: " << static_cast<int>(static_cast<int8_t>(byte))
-                      << std::endl;
+            // One write, so the line never mixes with the helper's error output echoed meanwhile.
+            std::cerr << ("Invalid byte received: " + std::to_string(static_cast<int8_t>(byte)) + "\n")
+                      << std::flush;
             listener.onFailed();
             return false;
         }
