@@ -17,6 +17,10 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace tarnhold {
 
@@ -47,7 +51,24 @@ void placeWindow(QMainWindow* window) {
 
 } // namespace
 
+namespace {
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt ends the process with an abort on a fatal error (no display to connect to, for one); the
+// installer's unhandled errors end it with 255 after their message.
+void endOnFatalMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        qtDefaultHandler(type, context, text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(255);
+}
+} // namespace
+
 int InstallerApplication::launch() {
+    qtDefaultHandler = qInstallMessageHandler(endOnFatalMessages);
     // Qt keeps references to both for the application's lifetime.
     static std::string programName = executablePath();
     static int argc = 1;

@@ -115,6 +115,13 @@ TEST(InstallerModes, ARelativeStartStillKnowsTheAbsoluteExecutablePath) {
     EXPECT_NE(err.find(copy.errorLine), std::string::npos) << err;
 }
 
+TEST(InstallerModes, AnInterfaceWithoutADisplayEndsWith255) {
+    // An empty DISPLAY replaces the inherited one: the toolkit finds no display to connect to.
+    auto r = support::run({support::installerExe()}, "", {"QT_QPA_PLATFORM=xcb", "DISPLAY="});
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE(r.err.find("no Qt platform plugin could be initialized"), std::string::npos) << r.err;
+}
+
 TEST(InstallerModes, AMalformedStepListEndsTheHelperWith255AndAnEmptyStream) {
     for (const std::string& list : {std::string("TH2L\x01\x00\x00\x00\x01\x00\x00\x00\x03", 13),
                                     std::string("XXXX\x01\x00\x00\x00\x00", 9), std::string("")}) {
