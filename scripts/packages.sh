@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev liblzma-dev libarchive-dev
     libgtest-dev libgmock-dev
     libarchive-tools xz-utils attr util-linux pkexec
-    xvfb xdotool
+    xvfb xauth xdotool imagemagick fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
