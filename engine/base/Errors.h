@@ -30,6 +30,14 @@ public:
     const char* kind() const noexcept override { return "IoError"; }
 };
 
+// A change refused because its path could not be resolved without following a link that others
+// could have planted (engine/base/SafePath.h); nothing was changed.
+class UnsafePathError : public IoError {
+public:
+    using IoError::IoError;
+    const char* kind() const noexcept override { return "UnsafePathError"; }
+};
+
 // A request that the object cannot serve at all (for example waiting for a privileged process).
 class InvalidArgumentError : public Error {
 public:

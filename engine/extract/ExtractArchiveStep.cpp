@@ -213,8 +213,12 @@ bool ExtractArchiveStep::verify() {
     if (!unzipStep_ || !unzipStep_->verify())
         return false;
     for (const auto& step : subSteps_) {
-        if (!step->verify())
+        if (!step->verify()) {
+            // The steps made here have no listeners: their refusal is told under this step.
+            if (step->refusal())
+                debug(*step->refusal());
             return false;
+        }
     }
     return true;
 }

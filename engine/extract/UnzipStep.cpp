@@ -160,7 +160,7 @@ std::unique_ptr<ProgressMonitor> UnzipStep::createMonitor(ProgressCallback& call
 
 void UnzipStep::execute(CommandRunner& runner) {
     message("Writing files");
-    runner.unzip(zipPath_, destination_);
+    guarded([&] { runner.unzip(zipPath_, destination_); });
 }
 
 bool UnzipStep::needsEscalation() {
@@ -176,7 +176,7 @@ bool UnzipStep::needsEscalation() {
 }
 
 bool UnzipStep::verify() {
-    if (entries_.empty())
+    if (entries_.empty() || refusal())
         return false;
     for (const auto& record : entries_) {
         const std::string f = record.file();

@@ -1,6 +1,8 @@
 #pragma once
 // The one place where the steps' system commands are built and run. Every operation answers true
 // when its command ran and exited with status 0; the steps judge the effect in verify instead.
+// The operations that change a path resolve it first (engine/base/SafePath.h) and act on what was
+// pinned; a path that cannot be resolved safely throws UnsafePathError and runs nothing.
 
 #include "engine/runner/ProcessLauncher.h"
 
@@ -27,6 +29,10 @@ public:
     virtual bool unzip(const std::string& zipFile, const std::string& destination) = 0;
     virtual bool chown(const std::string& path, const std::string& owner) = 0;
     bool chmod(const std::string& path, const std::string& mode);
+
+protected:
+    // runCommand with an open folder as the command's working folder (-1: the caller's).
+    bool runCommandIn(int workingFolder, const Command& command);
 
 private:
     std::shared_ptr<ProcessLauncher> launcher_;

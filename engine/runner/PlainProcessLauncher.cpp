@@ -78,6 +78,8 @@ std::unique_ptr<Process> PlainProcessLauncher::startProcess(const Command& comma
         posix_spawn_file_actions_adddup2(&spawn.actions, out->fds[1], 1);
         posix_spawn_file_actions_adddup2(&spawn.actions, err->fds[1], 2);
     }
+    if (options.workingFolder >= 0)
+        posix_spawn_file_actions_addfchdir_np(&spawn.actions, options.workingFolder);
     pid_t pid = 0;
     int rc = ::posix_spawn(&pid, argv[0], &spawn.actions, &spawn.attributes, argv.data(), environ);
     if (rc != 0)

@@ -16,6 +16,8 @@ struct LaunchOptions {
     // No input, and both outputs thrown away: for commands whose output nobody reads, so that they
     // can never block on a full pipe.
     bool discardStreams = false;
+    // An open folder handle that becomes the program's working folder; -1 keeps the caller's.
+    int workingFolder = -1;
 };
 
 class ProcessLauncher {

@@ -3,6 +3,7 @@
 #include "compat/SystemTools.h"
 #include "engine/base/Errors.h"
 #include "engine/base/Paths.h"
+#include "engine/base/SafePath.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/CopyProgressMonitor.h"
 #include "engine/steps/PathWalk.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnhold {
@@ -27,9 +29,13 @@ IoError ioFailure(const std::string& what, const std::string& path) {
 // Owns a descriptor; close() reports a failed close, the destructor only releases.
 class OpenFile {
 public:
-    OpenFile(const std::string& path, int flags, mode_t mode = 0) : path_(path) {
+    // path names the file in texts; it is opened as name inside folder (AT_FDCWD: path itself).
+    OpenFile(const std::string& path, int flags, mode_t mode = 0, int folder = AT_FDCWD,
+             const std::string& name = {})
+        : path_(path) {
+        const char* opened = folder == AT_FDCWD ? path.c_str() : name.c_str();
         do
-            fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+            fd_ = ::openat(folder, opened, flags | O_CLOEXEC, mode);
         while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
             throw ioFailure("cannot open", path);
@@ -62,6 +68,16 @@ public:
             buffer += n;
             count -= static_cast<size_t>(n);
         }
+    }
+    struct stat status() const {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            throw ioFailure("cannot look at", path_);
+        return st;
+    }
+    void truncate() {
+        if (::ftruncate(fd_, 0) != 0)
+            throw ioFailure("cannot truncate", path_);
     }
     void close() {
         int fd = fd_;
@@ -131,8 +147,12 @@ void CopyFilesStep::execute(CommandRunner& runner) {
     const std::string folder = paths::absolute(destinationFolder_);
     if (!paths::exists(folder)) {
         message("Creating directory: " + folder);
-        runner.mkdirs(folder);
+        guarded([&] { runner.mkdirs(folder); });
     }
+    // Every copy is made in the folder pinned here, so no link planted on its way can redirect one.
+    auto destination = safepath::openFolder(folder);
+    if (!destination && paths::isFolder(folder))
+        refuse(destination.error);
     const auto files = destinationFiles();
     auto counters = std::make_shared<CopyCounters>();
     for (const auto& f : files)
@@ -142,20 +162,30 @@ void CopyFilesStep::execute(CommandRunner& runner) {
     for (size_t i = 0; i < sources_.size(); ++i) {
         message("Copying file: " + targetName(i));
         try {
-            copyFile(sources_[i], files[i], counters->at(files[i]));
+            if (!destination)
+                throw IoError("cannot open " + files[i] + ": " + destination.error);
+            copyFile(sources_[i], files[i], destination.folder.get(), targetName(i), counters->at(files[i]));
         } catch (const std::exception& e) {
             printTrace(e);
         }
     }
 }
 
-void CopyFilesStep::copyFile(const std::string& source, const std::string& target,
-                             std::atomic<int64_t>& counter) {
+void CopyFilesStep::copyFile(const std::string& source, const std::string& target, int folder,
+                             const std::string& name, std::atomic<int64_t>& counter) {
     const std::string absoluteSource = paths::absolute(source);
     OpenFile in(absoluteSource, O_RDONLY);
     // The helper may run as root in a folder the user can write: a link planted at the target name
-    // must make this copy fail, not redirect it.
-    OpenFile out(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    // makes this copy fail instead of redirecting it, and a FIFO or device there is refused without
+    // waiting for its other end. Truncated only once it is known to be a file other than the source.
+    OpenFile out(target, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600, folder, name);
+    const struct stat written = out.status();
+    if (!S_ISREG(written.st_mode))
+        throw IoError("cannot copy to " + target + ": not a regular file");
+    const struct stat read = in.status();
+    if (read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+        throw IoError("cannot copy " + absoluteSource + " onto itself");
+    out.truncate();
     char buffer[kChunkSize];
     while (size_t n = in.read(buffer, sizeof buffer)) {
         out.write(buffer, n);
@@ -184,6 +214,8 @@ bool CopyFilesStep::needsEscalation() {
 }
 
 bool CopyFilesStep::verify() {
+    if (refusal())
+        return false;
     const auto files = destinationFiles();
     for (size_t i = 0; i < files.size(); ++i) {
         if (!paths::exists(files[i])) {

@@ -48,7 +48,9 @@ private:
     using CopyCounters = std::map<std::string, std::atomic<int64_t>>;
 
     std::string targetName(size_t i) const;
-    void copyFile(const std::string& source, const std::string& target, std::atomic<int64_t>& counter);
+    // target names the copy in texts; it is written as name inside the open folder.
+    void copyFile(const std::string& source, const std::string& target, int folder, const std::string& name,
+                  std::atomic<int64_t>& counter);
 
     std::vector<std::string> sources_;
     std::string destinationFolder_;

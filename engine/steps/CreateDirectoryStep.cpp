@@ -14,7 +14,7 @@ void CreateDirectoryStep::execute(CommandRunner& runner) {
     if (paths::exists(directory_))
         return;
     message("Creating directory: " + paths::absolute(directory_));
-    runner.mkdir(directory_);
+    guarded([&] { runner.mkdir(directory_); });
 }
 
 bool CreateDirectoryStep::needsEscalation() {
@@ -25,6 +25,8 @@ bool CreateDirectoryStep::needsEscalation() {
 }
 
 bool CreateDirectoryStep::verify() {
+    if (refusal())
+        return false;
     if (paths::exists(directory_))
         return true;
     debug(directory_ + " does not exist.");

@@ -15,7 +15,7 @@ DeleteFilesStep::DeleteFilesStep(std::vector<std::string> paths) {
 void DeleteFilesStep::execute(CommandRunner& runner) {
     for (const auto& p : paths_)
         if (paths::exists(p))
-            runner.removeTree(p);
+            guarded([&] { runner.removeTree(p); });
 }
 
 bool DeleteFilesStep::isDeletable(const std::string& path) {
@@ -47,6 +47,8 @@ bool DeleteFilesStep::needsEscalation() {
 }
 
 bool DeleteFilesStep::verify() {
+    if (refusal())
+        return false;
     for (const auto& p : paths_) {
         if (paths::exists(p)) {
             debug(p + " exists, not deleted.");

@@ -14,6 +14,20 @@ void InstallStep::writeRecord(StepRecordWriter&) const {
     throw IoError("step kind " + kind() + " does not travel in a step list");
 }
 
+void InstallStep::guarded(const std::function<void()>& change) {
+    try {
+        change();
+    } catch (const UnsafePathError& e) {
+        refuse(e.what());
+    }
+}
+
+void InstallStep::refuse(const std::string& text) {
+    if (!refusal_)
+        refusal_ = text;
+    debug(text);
+}
+
 void InstallStep::addListener(StepListener* listener) {
     listeners_.push_back(listener);
 }

@@ -5,7 +5,9 @@
 #include "engine/steps/ProgressMonitor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,18 @@ public:
     void message(const std::string& text);
     bool hasListeners() const { return !listeners_.empty(); }
 
+    // Why a change of this step was refused: a path that could not be resolved without following a
+    // link others could have planted. Such a step fails its verify.
+    const std::optional<std::string>& refusal() const { return refusal_; }
+
+protected:
+    // Runs a change; a refused path is reported as a debug text and remembered, and the work goes on.
+    void guarded(const std::function<void()>& change);
+    void refuse(const std::string& text);
+
 private:
     std::vector<StepListener*> listeners_;
+    std::optional<std::string> refusal_;
 };
 
 using StepPtr = std::shared_ptr<InstallStep>;

@@ -10,8 +10,10 @@ SetOwnerAndModeStep::SetOwnerAndModeStep(std::string path, std::string owner, st
     : path_(paths::withoutTrailingSlash(path)), owner_(std::move(owner)), mode_(std::move(mode)) {}
 
 void SetOwnerAndModeStep::execute(CommandRunner& runner) {
-    runner.chown(path_, owner_);
-    runner.chmod(path_, mode_);
+    guarded([&] {
+        runner.chown(path_, owner_);
+        runner.chmod(path_, mode_);
+    });
 }
 
 void SetOwnerAndModeStep::writeRecord(StepRecordWriter& out) const {

@@ -14,10 +14,10 @@ class SetOwnerAndModeStep : public InstallStep {
 public:
     SetOwnerAndModeStep(std::string path, std::string owner, std::string mode);
 
-    // Results are not looked at: the step cannot fail.
+    // Results are not looked at: the step fails only when its path was refused as unsafe.
     void execute(CommandRunner& runner) override;
     bool needsEscalation() override { return false; }
-    bool verify() override { return true; }
+    bool verify() override { return !refusal(); }
     int64_t requiredBytes() override { return 0; }
 
     std::string kind() const override { return "SetOwnerAndModeStep"; }

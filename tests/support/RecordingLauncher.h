@@ -5,7 +5,11 @@
 #include "engine/runner/ProcessLauncher.h"
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <climits>
+#include <unistd.h>
 
 namespace support {
 
@@ -13,11 +17,21 @@ struct RecordingLauncher : tarnhold::ProcessLauncher {
     explicit RecordingLauncher(bool real = false) : real(real) {}
     bool real;
     std::vector<tarnhold::Command> commands;
+    // The working folder each command was given, as a path ("" for the caller's own).
+    std::vector<std::string> folders;
     std::unique_ptr<tarnhold::Process> startProcess(const tarnhold::Command& command,
                                                     const tarnhold::LaunchOptions& options) override {
         commands.push_back(command);
+        folders.push_back(folderOf(options.workingFolder));
         return tarnhold::PlainProcessLauncher().startProcess(real ? command : tarnhold::Command{"/bin/true"},
                                                              options);
+    }
+    static std::string folderOf(int fd) {
+        if (fd < 0)
+            return {};
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+        return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?");
     }
 };
 

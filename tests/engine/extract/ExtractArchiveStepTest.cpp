@@ -326,9 +326,12 @@ TEST(ExtractArchiveStep, MakesOwnerAndModeForEveryRecordAndUnregistersEveryBundl
         EXPECT_EQ(collector.messages,
                   (std::vector<std::string>{"Extracting files", "Changing file permissions", "Cleaning Up"}));
         ASSERT_FALSE(launcher->commands.empty());
+        // Each command starts in the pinned folder of what it changes and names that by "./name".
         EXPECT_EQ(launcher->commands.front(), (Command{paths::resolveToolPath(compat::tools::kDitto), "-x",
-                                                       "-k", "--sequesterRsrc", zip, d}));
-        EXPECT_EQ(launcher->commands.back(), (Command{"/bin/rm", "-rf", zip}));
+                                                       "-k", "--sequesterRsrc", zip, "./dest"}));
+        EXPECT_EQ(launcher->folders.front(), paths::parent(d));
+        EXPECT_EQ(launcher->commands.back(), (Command{"/bin/rm", "-rf", "./" + paths::lastComponent(zip)}));
+        EXPECT_EQ(launcher->folders.back(), paths::parent(zip));
         EXPECT_EQ(support::readFile(zip).substr(0, 2), "PK"); // the decoded zip
         ::unlink(zip.c_str());
     }

@@ -18,40 +18,62 @@ using RecordingLauncher = support::RecordingLauncher;
 
 } // namespace
 
-TEST(CommandRunner, BuildsEachOperationsCommandWithAbsolutePaths) {
+// Each change starts in the pinned folder that holds what it changes, and names that as "./name",
+// so that no name is read as an option and no folder on the way is looked up again.
+TEST(CommandRunner, BuildsEachOperationsCommandInThePinnedFolder) {
     setExecutablePath("/opt/Installer.app/Contents/MacOS/Installer");
+    support::TempDir dir;
+    const std::string g = dir / "g";
+    support::makeDirs(g + "/x");
     auto launcher = std::make_shared<RecordingLauncher>();
     auto runner = CommandRunner::forLauncher(launcher);
-    EXPECT_TRUE(runner->mkdir("/g/a b"));
-    EXPECT_TRUE(runner->mkdirs("/g/x/y"));
-    EXPECT_TRUE(runner->removeTree("/g/old"));
-    EXPECT_TRUE(runner->unzip("/tmp/r.zip", "/g"));
-    EXPECT_TRUE(runner->chown("/g/f", "player"));
-    EXPECT_TRUE(runner->chmod("/g/f", "777"));
+    EXPECT_TRUE(runner->mkdir(g + "/a b"));
+    EXPECT_TRUE(runner->mkdirs(g));
+    EXPECT_TRUE(runner->removeTree(g + "/-old"));
+    EXPECT_TRUE(runner->unzip("/tmp/r.zip", g));
+    EXPECT_TRUE(runner->unzip("/tmp/r.zip", g + "/new/Game"));
+    EXPECT_TRUE(runner->chown(g + "/f", "player"));
+    EXPECT_TRUE(runner->chmod(g + "/f", "777"));
     EXPECT_TRUE(runner->runCommand({"/tool", "arg with \"quotes\""}));
     const std::string macos = "/opt/Installer.app/Contents/MacOS/";
     std::vector<Command> expected = {
-        {"/bin/mkdir", "/g/a b"},
-        {"/bin/mkdir", "-p", "/g/x/y"},
-        {"/bin/rm", "-rf", "/g/old"},
-        {macos + "ditto", "-x", "-k", "--sequesterRsrc", "/tmp/r.zip", "/g"},
-        {"/bin/chown", "-h", "player", "/g/f"},
-        {macos + "chmod", "-h", "777", "/g/f"},
+        {"/bin/mkdir", "./a b"},
+        {"/bin/mkdir", "-p", "."},
+        {"/bin/rm", "-rf", "./-old"},
+        {macos + "ditto", "-x", "-k", "--sequesterRsrc", "/tmp/r.zip", "."},
+        {macos + "ditto", "-x", "-k", "--sequesterRsrc", "/tmp/r.zip", "./new/Game"},
+        {"/bin/chown", "-h", "player", "./f"},
+        {macos + "chmod", "-h", "777", "./f"},
         {"/tool", "arg with \"quotes\""},
     };
     EXPECT_EQ(launcher->commands, expected);
+    EXPECT_EQ(launcher->folders, (std::vector<std::string>{g, g, g, g, g, g, g, ""}));
 }
 
-TEST(CommandRunner, ResolvesRelativePathsAgainstTheCurrentFolderWithoutNormalising) {
+// A missing folder and its parents are made one command at a time, each in the folder made before.
+TEST(CommandRunner, MakesMissingFoldersOneAtATime) {
+    support::TempDir dir;
+    auto recording = std::make_shared<RecordingLauncher>(true);
+    auto runner = CommandRunner::forLauncher(recording);
+    EXPECT_TRUE(runner->mkdirs(dir / "a/b c"));
+    EXPECT_TRUE(support::exists(dir / "a/b c/"));
+    EXPECT_EQ(recording->commands,
+              (std::vector<Command>{{"/bin/mkdir", "-p", "./a"}, {"/bin/mkdir", "-p", "./b c"}}));
+    EXPECT_EQ(recording->folders, (std::vector<std::string>{dir.path(), dir / "a"}));
+}
+
+TEST(CommandRunner, ResolvesRelativePathsAgainstTheCurrentFolder) {
     auto launcher = std::make_shared<RecordingLauncher>();
     auto runner = CommandRunner::forLauncher(launcher);
     support::TempDir dir;
+    support::makeDirs(dir / "sub");
     char previous[4096];
     ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     runner->mkdir("sub/../x");
     ASSERT_EQ(::chdir(previous), 0);
-    EXPECT_EQ(launcher->commands.at(0), (Command{"/bin/mkdir", dir.path() + "/sub/../x"}));
+    EXPECT_EQ(launcher->commands.at(0), (Command{"/bin/mkdir", "./x"}));
+    EXPECT_EQ(launcher->folders.at(0), dir.path());
 }
 
 TEST(CommandRunner, RealCommandsGetEachElementAsOneArgument) {

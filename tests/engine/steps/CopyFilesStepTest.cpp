@@ -74,7 +74,8 @@ TEST_F(CopyFiles, ShortSourceNamesGetLongTargetNames) {
     step.addListener(&listener);
     Runner r(true);
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/mkdir", "-p", tags}}));
+    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/mkdir", "-p", "./Tags"}}));
+    EXPECT_EQ(r.folders(), (std::vector<std::string>{game}));
     EXPECT_EQ(
         listener.texts("message"),
         (std::vector<std::string>{"Creating directory: " + tags, "Copying file: international small install",

@@ -34,7 +34,8 @@ TEST(CreateDirectoryStep, CreatesAMissingFolderWithAMessage) {
     step.addListener(&listener);
     Runner r(true);
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/mkdir", folder}}));
+    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/mkdir", "./Tarnhold II"}}));
+    EXPECT_EQ(r.folders(), (std::vector<std::string>{dir.path()}));
     EXPECT_EQ(listener.reports, (std::vector<Report>{{"debug", "Creating directory: " + folder},
                                                      {"message", "Creating directory: " + folder}}));
     EXPECT_TRUE(support::exists(folder));
@@ -50,7 +51,8 @@ TEST(CreateDirectoryStep, CreatesOnlyTheLastComponent) {
     step.addListener(&listener);
     Runner r(true);
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/mkdir", folder}}));
+    // The missing parent cannot be pinned: nothing runs, as the command would fail.
+    EXPECT_TRUE(r.commands().empty());
     EXPECT_FALSE(support::exists(dir / "A/B"));
     EXPECT_FALSE(step.verify());
     EXPECT_EQ(listener.texts("debug").back(), folder + " does not exist.");
@@ -77,7 +79,7 @@ TEST(CreateDirectoryStep, NeedsEscalationBelowAFolderTheUserCannotWrite) {
 
     Runner r(true);
     blocked.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/mkdir", root + "/A/B/C"}}));
+    EXPECT_TRUE(r.commands().empty());
     EXPECT_FALSE(blocked.verify());
     EXPECT_EQ(listener.texts("debug").back(), root + "/A/B/C does not exist.");
 

@@ -22,6 +22,7 @@ struct Runner {
         : launcher(std::make_shared<RecordingLauncher>(real)),
           runner(tarnhold::CommandRunner::forLauncher(launcher)) {}
     std::vector<Command>& commands() { return launcher->commands; }
+    std::vector<std::string>& folders() { return launcher->folders; }
     std::shared_ptr<RecordingLauncher> launcher;
     std::unique_ptr<tarnhold::CommandRunner> runner;
 };

@@ -31,14 +31,16 @@ struct stat lstatOf(const std::string& path) {
 
 TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
     setExecutablePath("/opt/Installer.app/Contents/MacOS/Installer");
-    SetOwnerAndModeStep step("/nowhere/Tarnhold II/", "player", "777");
+    support::TempDir dir;
+    SetOwnerAndModeStep step(dir / "Tarnhold II/", "player", "777");
     ReportRecorder listener;
     step.addListener(&listener);
     Runner r;
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/chown", "-h", "player", "/nowhere/Tarnhold II"},
+    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/chown", "-h", "player", "./Tarnhold II"},
                                                   {"/opt/Installer.app/Contents/MacOS/chmod", "-h", "777",
-                                                   "/nowhere/Tarnhold II"}}));
+                                                   "./Tarnhold II"}}));
+    EXPECT_EQ(r.folders(), (std::vector<std::string>{dir.path(), dir.path()}));
     EXPECT_FALSE(step.needsEscalation());
     EXPECT_TRUE(step.verify());
     EXPECT_EQ(step.requiredBytes(), 0);

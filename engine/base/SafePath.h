@@ -1,0 +1,67 @@
+#pragma once
+// The one path resolution for every change to the disk. A helper with rights the user lacks (root)
+// works in folders that other users can write, so a path is walked from "/" one component at a
+// time without following links, and a link is followed only where the folder holding it can be
+// written by root alone (the system's own links, such as "/Volumes" entries, keep working). What a
+// change then acts on is a pinned folder handle, so renaming or swapping a folder on the way
+// afterwards cannot redirect it. A process without such rights follows links as the system does:
+// it could do nothing through them that its user could not do anyway.
+// No dependencies beyond the C library, so that our tools can use it too.
+
+#include <string>
+#include <utility>
+
+namespace tarnhold::safepath {
+
+// An open descriptor, closed when dropped.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+// A pinned folder and, for a parent resolution, the one name in it that the change is about. On
+// failure the folder is invalid and error names the path and why (never empty); unsafe tells a link
+// that was not followed from a path that is simply missing or not a folder.
+struct Resolved {
+    Fd folder;
+    std::string name;
+    std::string error;
+    bool unsafe = false;
+    explicit operator bool() const { return error.empty(); }
+};
+
+// Whether links are followed only inside folders that root alone can write (true for a process
+// whose effective user is root). Decided once per process.
+bool guardsLinks();
+
+// The folder holding the path's last component, pinned, and that component. The component itself
+// is not looked at (it may be missing, or a link that the change must not follow). The path is
+// made absolute against the current folder; "." components are skipped, ".." goes to the parent of
+// the folder reached so far. A path without a last component ("/") is an error.
+Resolved resolveParent(const std::string& path);
+
+// The folder the path names, pinned, links in it followed as resolveParent follows them (the last
+// component included). An error when it is missing or not a folder.
+Resolved openFolder(const std::string& path);
+
+// The deepest existing folder on the path, pinned, and the rest of the path below it (components
+// joined with "/", empty when the whole path exists). For creating a folder with its parents.
+Resolved openExistingPart(const std::string& path);
+
+// A name that a command may take as a path below its working folder: "./" + name, so that no name
+// is read as an option.
+std::string commandName(const std::string& name);
+
+} // namespace tarnhold::safepath
