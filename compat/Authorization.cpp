@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,10 @@ void endTrampoline(AuthorizationRef ref) {
 OSStatus startTrampoline(AuthorizationRef ref) {
     std::string path = trampolinePath();
     if (path.empty() || ::access(path.c_str(), X_OK) != 0)
+        return errAuthorizationInternal;
+    // Another process of the same user could otherwise copy the channel out of this one
+    // (pidfd_getfd, ptrace) and start tools as root without being asked.
+    if (::prctl(PR_SET_DUMPABLE, 0) != 0)
         return errAuthorizationInternal;
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) < 0)

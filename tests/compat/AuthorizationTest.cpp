@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace compat;
@@ -76,6 +77,9 @@ TEST(Authorization, GrantedReferenceStartsEveryToolWithoutAskingAgain) {
               "status " + std::to_string(errAuthorizationToolExecuteFailure));
     EXPECT_EQ(runTool(r.ref, "/bin/echo", {"still", "granted"}), "still granted\n");
     EXPECT_EQ(PkexecStandIn::timesAsked(), 1);
+    // The channel to the root trampoline is as good as the rights: no other process of the user
+    // may take a copy of it (ptrace, pidfd_getfd and /proc need a dumpable process).
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
 }
 
 TEST(Authorization, RequestsThatMayNotAskAreRefusedWithoutAsking) {
