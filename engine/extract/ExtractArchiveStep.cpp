@@ -210,15 +210,24 @@ void ExtractArchiveStep::execute(CommandRunner& runner) {
 }
 
 bool ExtractArchiveStep::verify() {
-    if (!unzipStep_ || !unzipStep_->verify())
+    if (!unzipStep_)
         return false;
+    // The steps made here have no listeners: a change they refused is told under this step.
+    if (unzipStep_->refusal()) {
+        debug(*unzipStep_->refusal());
+        return false;
+    }
     for (const auto& step : subSteps_) {
-        if (!step->verify()) {
-            // The steps made here have no listeners: their refusal is told under this step.
-            if (step->refusal())
-                debug(*step->refusal());
+        if (step->refusal()) {
+            debug(*step->refusal());
             return false;
         }
+    }
+    if (!unzipStep_->verify())
+        return false;
+    for (const auto& step : subSteps_) {
+        if (!step->verify())
+            return false;
     }
     return true;
 }
