@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -179,17 +180,43 @@ TEST(MonitorPolling, CancelWaitsForAPollThatIsRunning) {
 }
 
 // A cancel that lands just before a task falls due, while the timer thread is still waking up for
-// it, must drop the task: the woken thread may find nothing pending any more.
+// it, must drop the task: the woken thread may find nothing pending any more. Which rounds the
+// task wins is up to the scheduler; what must hold in every round is that it never ran early, and
+// never ran when the cancel was over before its due time.
 TEST(MonitorPolling, ACancelJustBeforeTheDueTimeNeverRunsOrBreaksTheTimer) {
-    std::atomic<int> runs{0};
+    using Clock = std::chrono::steady_clock;
+    int cancelledInTime = 0;
     for (int round = 0; round < 1500; ++round) {
-        Timer timer;
-        auto due = std::chrono::steady_clock::now() + 1ms;
-        timer.schedule([&] { ++runs; }, 1ms);
-        auto cancelAt = due - std::chrono::microseconds(round % 60);
-        while (std::chrono::steady_clock::now() < cancelAt) {
+        // Read only after cancel(), which joins the timer thread.
+        bool ran = false;
+        Clock::time_point ranAt, due;
+        {
+            Timer timer;
+            due = Clock::now() + 1ms;
+            timer.schedule(
+                [&] {
+                    ranAt = Clock::now();
+                    ran = true;
+                },
+                1ms);
+            auto cancelAt = due - std::chrono::microseconds(round % 300);
+            while (Clock::now() < cancelAt) {
+            }
+            timer.cancel();
+            auto cancelled = Clock::now();
+            if (ran) {
+                ASSERT_GE(ranAt, due) << "round " << round;
+            } else if (cancelled < due) {
+                ++cancelledInTime;
+            }
+            ASSERT_FALSE(cancelled < due && ran) << "round " << round << ": ran though cancelled in time";
         }
-        timer.cancel();
     }
-    SUCCEED() << runs.load() << " tasks ran before their cancel";
+
+    // The machinery still works after all these races: a fresh timer runs its task.
+    std::promise<void> done;
+    Timer next;
+    next.schedule([&] { done.set_value(); }, 1ms);
+    done.get_future().wait();
+    RecordProperty("cancelledInTime", cancelledInTime);
 }
