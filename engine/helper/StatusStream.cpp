@@ -16,6 +16,45 @@ void appendInteger(std::string& bytes, int32_t value) {
         bytes.push_back(static_cast<char>((u >> shift) & 0xff));
 }
 
+// The length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 when the byte there does not begin one.
+size_t utf8SequenceAt(const std::string& text, size_t i) {
+    auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<uint8_t>(text[i + k]) : 0; };
+    auto continuation = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    uint8_t b0 = byte(0);
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        uint8_t low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+        return byte(1) >= low && byte(1) <= high && continuation(2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        uint8_t low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return byte(1) >= low && byte(1) <= high && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Names on this system are bytes, not necessarily UTF-8: every byte that is not part of a
+// well-formed character goes out as U+FFFD, so the stream always holds what it says it holds.
+std::string validUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = utf8SequenceAt(text, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 // Backs off from a cut inside a multi-byte character, so the cut text stays valid UTF-8.
 size_t utf8Cut(const std::string& text, size_t limit) {
     if (text.size() <= limit)
@@ -50,7 +89,8 @@ std::string readText(InputStream& in) {
 
 } // namespace
 
-std::string StatusStreamWriter::encodeText(const std::string& text) {
+std::string StatusStreamWriter::encodeText(const std::string& raw) {
+    const std::string text = validUtf8(raw);
     size_t n = utf8Cut(text, kMaxTextBytes);
     std::string bytes;
     bytes.reserve(n + 2);

@@ -24,12 +24,13 @@ class StatusStreamWriter {
 public:
     explicit StatusStreamWriter(OutputStream& out) : out_(out) {}
     void writeInteger(uint8_t tag, int32_t value);
-    // A text longer than 65535 bytes is cut at the last character boundary that fits.
+    // A byte that is not part of a well-formed UTF-8 character is sent as U+FFFD; a text longer
+    // than 65535 bytes is then cut at the last character boundary that fits.
     void writeText(uint8_t tag, const std::string& text);
     void writeTag(uint8_t tag);
     void close() { out_.close(); }
 
-    // The bytes of one text payload: count and UTF-8, cut as above.
+    // The bytes of one text payload: count and UTF-8, replaced and cut as above.
     static std::string encodeText(const std::string& text);
 
 private:

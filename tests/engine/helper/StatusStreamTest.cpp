@@ -44,6 +44,41 @@ TEST(StatusStreamWriter, CutsAnOverlongTextAtACharacterBoundary) {
     EXPECT_EQ(StatusStreamWriter::encodeText(exact).size(), 2u + 65535u);
 }
 
+TEST(StatusStreamWriter, SendsEachByteThatIsNotPartOfAWellFormedCharacterAsTheReplacementCharacter) {
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"bytes of no character", "a\xFF\xFE" "b", "a" + r + r + "b"},
+        {"lone continuation", "\x80", r},
+        {"overlong slash", "\xC0\xAF", r + r},
+        {"overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"cut character at the end", "x\xE2\x82", "x" + r + r},
+        {"cut character before ASCII", "\xF0\x9F\x98" "a", r + r + r + "a"},
+        {"well-formed characters stay", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBD",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBD"},
+    };
+    for (const auto& tc : cases) {
+        std::string payload = StatusStreamWriter::encodeText(tc.text);
+        EXPECT_EQ(payload.substr(2), tc.sent) << tc.name;
+        EXPECT_EQ(payload.size() - 2, static_cast<size_t>(static_cast<uint8_t>(payload[0]) << 8 |
+                                                          static_cast<uint8_t>(payload[1])))
+            << tc.name;
+    }
+
+    // The replacement is what the cut measures: 65534 bytes then one invalid byte leave no room
+    // for its three bytes.
+    std::string nearlyFull(65534, 'a');
+    EXPECT_EQ(StatusStreamWriter::encodeText(nearlyFull + "\xFF").size(), 2u + 65534u);
+    EXPECT_EQ(StatusStreamWriter::encodeText(std::string(65532, 'a') + "\xFF").substr(2),
+              std::string(65532, 'a') + r);
+}
+
 namespace {
 
 std::string bytes(std::initializer_list<int> values) {
