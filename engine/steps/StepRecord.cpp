@@ -2,6 +2,8 @@
 
 #include "engine/base/Errors.h"
 
+#include <algorithm>
+
 namespace tarnhold {
 
 void StepRecordWriter::writeByte(uint8_t value) {
@@ -84,10 +86,15 @@ uint32_t StepRecordReader::readCount(uint32_t limit, const char* what) {
 }
 
 std::string StepRecordReader::readText() {
+    if (++texts_ > kMaxTotalTexts)
+        throw IoError("Malformed step list: more than " + std::to_string(kMaxTotalTexts) + " texts");
     uint32_t n = readCount(kMaxTextBytes, "text byte");
     std::string text(n, '\0');
     if (n)
         readExactly(reinterpret_cast<uint8_t*>(text.data()), n);
+    // The system calls would end the text at the NUL and act on another path than the one sent.
+    if (text.find('\0') != std::string::npos)
+        throw IoError("Malformed step list: a text holds a NUL byte");
     return text;
 }
 
@@ -107,7 +114,10 @@ std::optional<std::string> StepRecordReader::readOptionalText() {
 std::vector<std::string> StepRecordReader::readTexts() {
     uint32_t n = readCount(kMaxListItems, "list item");
     std::vector<std::string> texts;
-    texts.reserve(n < 1024 ? n : 1024);
+    // Each text takes at least its 4-byte count, so a count the rest of the list cannot hold is
+    // never reserved; within that, no regrowth doubles the list while it is read.
+    uint64_t room = std::min<uint64_t>((kMaxTotalBytes - total_) / 4, kMaxTotalTexts - texts_);
+    texts.reserve(static_cast<size_t>(std::min<uint64_t>(n, room)));
     for (uint32_t i = 0; i < n; ++i)
         texts.push_back(readText());
     return texts;

@@ -29,10 +29,13 @@ private:
 
 class StepRecordReader {
 public:
-    // Limits that keep a hostile or broken list from exhausting the helper's memory.
+    // Limits that keep a hostile or broken list from exhausting the helper's memory. A text costs
+    // far more in memory than on the wire (an empty one 4 bytes against 32), and a step copies its
+    // lists once more while it is made, so the whole list's bytes and texts are both bounded.
     static constexpr uint32_t kMaxTextBytes = 1u << 20;
     static constexpr uint32_t kMaxListItems = 1u << 20;
-    static constexpr uint64_t kMaxTotalBytes = 64ull << 20;
+    static constexpr uint32_t kMaxTotalTexts = 1u << 20;
+    static constexpr uint64_t kMaxTotalBytes = 16ull << 20;
 
     explicit StepRecordReader(InputStream& in) : in_(in) {}
     uint8_t readByte();
@@ -50,6 +53,7 @@ private:
     bool readPresence();
     InputStream& in_;
     uint64_t total_ = 0;
+    uint32_t texts_ = 0;
 };
 
 } // namespace tarnhold

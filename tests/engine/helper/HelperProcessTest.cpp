@@ -5,8 +5,11 @@
 #include "engine/base/ProcessGlobals.h"
 #include "engine/helper/InstallHelper.h"
 #include "engine/helper/StepListCodec.h"
+#include "engine/steps/StepRecord.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tarnhold;
 
@@ -27,6 +30,49 @@ TEST(StartHelper, AHelperThatCannotBeStartedGivesNone) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/"), std::string::npos);
 }
 
+namespace {
+
+// A list of `count` records written by hand, so that it may hold what no writer of ours makes.
+std::string handWritten(uint32_t count, const std::function<void(StepRecordWriter&)>& records) {
+    StepRecordWriter out;
+    for (char c : StepListCodec::kMagic)
+        out.writeByte(static_cast<uint8_t>(c));
+    out.writeByte(StepListCodec::kVersion);
+    out.writeUInt32(count);
+    records(out);
+    return out.bytes();
+}
+
+std::string ownerAndMode(const std::string& owner, const std::string& mode) {
+    return handWritten(1, [&](StepRecordWriter& out) {
+        out.writeText("SetOwnerAndModeStep");
+        out.writeText("/g/Tarnhold II");
+        out.writeText(owner);
+        out.writeText(mode);
+    });
+}
+
+std::string extraction(const std::string& owner, const std::string& mode) {
+    return handWritten(1, [&](StepRecordWriter& out) {
+        out.writeText("ExtractArchiveStep");
+        out.writeText("/d/required.zip.7z");
+        out.writeText("/g");
+        out.writeText(owner);
+        out.writeText(mode);
+        out.writeOptionalText(std::nullopt);
+        out.writeInt64(1000);
+    });
+}
+
+std::string deletion(const std::vector<std::string>& paths) {
+    return handWritten(1, [&](StepRecordWriter& out) {
+        out.writeText("DeleteFilesStep");
+        out.writeTexts(paths);
+    });
+}
+
+} // namespace
+
 TEST(StepListCodec, RefusesBrokenLists) {
     struct Case {
         const char* name;
@@ -44,6 +90,24 @@ TEST(StepListCodec, RefusesBrokenLists) {
         {"kind made only in the helper", std::string("TH2L\x01\x00\x00\x00\x01\x00\x00\x00\x09UnzipStep", 22),
          "unknown step kind"},
         {"kind name too long", std::string("TH2L\x01\x00\x00\x00\x01\x7f\x00\x00\x00", 13), "Malformed"},
+        {"NUL inside a path", deletion({"/g/a", std::string("/g/victim\0/not/this", 19)}),
+         "Malformed step list: a text holds a NUL byte"},
+        {"owner read as an option", ownerAndMode("--reference=/etc/shadow", "777"), "begins with \"-\""},
+        {"mode read as an option", ownerAndMode("player", "-R"), "begins with \"-\""},
+        {"extraction owner read as an option", extraction("-h", "777"), "begins with \"-\""},
+        {"extraction mode read as an option", extraction("root", "--reference=/etc/shadow"),
+         "begins with \"-\""},
+        // With its kind name, one text more than a whole list may hold.
+        {"more texts than a list holds", deletion(std::vector<std::string>(1u << 20)),
+         "Malformed step list: more than 1048576 texts"},
+        {"more bytes than a list holds",
+         handWritten(17, [](StepRecordWriter& out) {
+             for (int i = 0; i < 17; ++i) {
+                 out.writeText("CreateDirectoryStep");
+                 out.writeText("/" + std::string((1u << 20) - 1, 'd'));
+             }
+         }),
+         "Malformed step list: larger than"},
     };
     for (const auto& tc : cases) {
         testsupport::MemoryInputStream in(tc.bytes);
