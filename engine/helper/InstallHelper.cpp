@@ -11,8 +11,10 @@
 #include "engine/steps/MonitorPollTask.h"
 #include "platform/PrivilegedExec.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 
 namespace tarnhold {
 
@@ -23,6 +25,11 @@ public:
     explicit StatusWriteFailure(const std::exception& cause)
         : IoError("Writing the status stream failed", cause) {}
 };
+
+int32_t clampToStream(int64_t value) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 // One message as one unit under the helper's lock.
 template <typename Write> void sendUnderLock(std::mutex& lock, Write write) {
@@ -107,7 +114,7 @@ void InstallHelper::sendTitleFor(const InstallStep& step) {
 
 void InstallHelper::run() {
     try {
-        sendInteger(status::kMaximum, totalWeight_);
+        sendInteger(status::kMaximum, clampToStream(totalWeight_));
         auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
         for (const auto& step : stepList_) {
             step->addListener(this);
@@ -127,11 +134,12 @@ void InstallHelper::run() {
                     timer->cancel(); // waits for a poll that is already running
                 }
             }
+            int64_t done;
             {
                 std::lock_guard<std::mutex> guard(lock_);
-                doneWeight_ += weight;
+                done = doneWeight_ += weight;
             }
-            sendProgress(doneWeight_);
+            sendProgress(clampToStream(done));
             report("message", "Verifying...");
             bool ok = false;
             try {
@@ -170,7 +178,7 @@ void InstallHelper::report(const std::string& key, const std::string& text) {
 void InstallHelper::progressed(int32_t units) {
     std::lock_guard<std::mutex> guard(lock_);
     try {
-        statusOut_.writeInteger(status::kProgress, doneWeight_ + units);
+        statusOut_.writeInteger(status::kProgress, clampToStream(doneWeight_ + units));
     } catch (const IoError&) {
         // A lost progress value does not stop the step.
     }

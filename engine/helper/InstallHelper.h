@@ -41,8 +41,10 @@ private:
     StatusStreamWriter statusOut_;
     std::map<const InstallStep*, std::unique_ptr<ProgressMonitor>> monitors_;
     std::mutex lock_; // every message write, and doneWeight_
-    int32_t doneWeight_ = 0;
-    int32_t totalWeight_ = 0;
+    // Summed wide: many large archives can outgrow the stream's 32 bits, which only the sent
+    // values are clamped to.
+    int64_t doneWeight_ = 0;
+    int64_t totalWeight_ = 0;
 };
 
 } // namespace tarnhold

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace tarnhold;
@@ -110,6 +111,26 @@ TEST(InstallHelperRun, AMonitoredStepsPollsAddToTheWeightDoneBefore) {
                               "G copy working", "D copy working", "P 1001", "P 3001", "P 3001",
                               "D Verifying...", "G copy checked", "G c working", "D c working", "P 3002",
                               "D Verifying...", "G c checked", "$"}));
+}
+
+TEST(InstallHelperRun, WeightsBeyondTheStreamsRangeAreClampedToItNotWrapped) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    auto huge = [&](const std::string& name, std::vector<int32_t> polls) {
+        auto s = step(name);
+        s->monitorWeight = kMax;
+        s->duration = std::chrono::milliseconds(polls.empty() ? 0 : 400); // room for one poll
+        s->monitorScript = std::move(polls);
+        return s;
+    };
+    MemoryOutputStream out;
+    auto events = run({huge("a", {}), huge("b", {kMax}), huge("c", {})}, out);
+    Events numbers;
+    for (const auto& e : events)
+        if (e[0] == 'M' || e[0] == 'P')
+            numbers.push_back(e);
+    const std::string top = "2147483647";
+    // The poll of b adds its units to a's whole weight; the steps' own values follow.
+    EXPECT_EQ(numbers, (Events{"M " + top, "P " + top, "P " + top, "P " + top, "P " + top}));
 }
 
 TEST(InstallHelperRun, AFailedOrRaisingVerifyStopsTheRunWithFailureThenEnd) {
