@@ -7,12 +7,16 @@
 #include "engine/steps/CreateDirectoryStep.h"
 #include "engine/steps/DeleteFilesStep.h"
 #include "engine/steps/SetOwnerAndModeStep.h"
+#include "engine/steps/StepRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +46,31 @@ void feedSlowly(const std::string& pipe, int chunks) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ::close(fd);
+}
+
+// Decodes with the C library's converter, which refuses every ill-formed sequence.
+bool isStrictUtf8(const std::string& text) {
+    iconv_t cd = ::iconv_open("UTF-32LE", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no UTF-8 converter");
+    std::string in = text;
+    std::string out(4 * in.size() + 4, '\0');
+    char *from = in.data(), *to = out.data();
+    size_t fromLeft = in.size(), toLeft = out.size();
+    size_t r = ::iconv(cd, &from, &fromLeft, &to, &toLeft);
+    ::iconv_close(cd);
+    return r != static_cast<size_t>(-1) && fromLeft == 0;
+}
+
+// A list of records written by hand, so that it may hold what no writer of ours makes.
+std::string handWritten(uint32_t count, const std::function<void(StepRecordWriter&)>& records) {
+    StepRecordWriter out;
+    for (char c : StepListCodec::kMagic)
+        out.writeByte(static_cast<uint8_t>(c));
+    out.writeByte(StepListCodec::kVersion);
+    out.writeUInt32(count);
+    records(out);
+    return out.bytes();
 }
 
 } // namespace
@@ -145,4 +174,101 @@ TEST(FileStepsHelperRun, RealHelperRunsFileStepsAndReportsEachOnItsStream) {
     EXPECT_EQ(st.st_mode & 07777, 0777u);
     EXPECT_FALSE(support::exists(dir / "old"));
     EXPECT_FALSE(support::exists(game + "/never made"));
+}
+
+// Lists at the edges of what the helper accepts, each through a real helper process.
+TEST(FileStepsHelperRun, RealHelperAtTheEdgesOfItsInput) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    const std::string oddName = dir / "\xFF\xFE";
+    const std::string shown = dir / "\xEF\xBF\xBD\xEF\xBF\xBD";
+    support::makeDirs(dir / "victim");
+    support::writeFile(dir / "victim/kept", "x");
+    support::writeFile(dir / "owned", "x", 0640);
+    ASSERT_FALSE(support::exists("/no"));
+
+    const std::string nulPath = dir / std::string("victim\0/not/this", 16);
+    // Within the bounds, the most memory a list can take: texts of 16 bytes (the first length
+    // kept outside the string object) filling the whole list.
+    const uint64_t largestCount = (StepRecordReader::kMaxTotalBytes - 32) / 20;
+    const auto giant = [&](StepRecordWriter& out) {
+        out.writeText("DeleteFilesStep");
+        out.writeUInt32(static_cast<uint32_t>(largestCount));
+        char path[17];
+        for (uint64_t i = 0; i < largestCount; ++i) {
+            std::snprintf(path, sizeof path, "/no/such/%07u", static_cast<unsigned>(i));
+            out.writeText(path);
+        }
+    };
+    const auto hugeWeights = [&](StepRecordWriter& out) {
+        // Stops the run at its verification, before any archive is touched.
+        out.writeText("CreateDirectoryStep");
+        out.writeText(dir / "missing/folder");
+        for (int i = 0; i < 3; ++i) {
+            out.writeText("ExtractArchiveStep");
+            out.writeText(dir / "required.zip.7z");
+            out.writeText(dir / "game");
+            out.writeText("root");
+            out.writeText("777");
+            out.writeOptionalText(std::nullopt);
+            out.writeInt64(int64_t(1) << 40);
+        }
+    };
+
+    struct Case {
+        const char* name;
+        std::string list;
+        int status;
+        std::function<void(const support::ProcessResult&, const Events&)> check;
+    };
+    const Case cases[] = {
+        {"a name that is not UTF-8", StepListCodec::encode({std::make_shared<CreateDirectoryStep>(oddName)}), 0,
+         [&](const support::ProcessResult& r, const Events& events) {
+             EXPECT_EQ(events, (Events{"M 1", "G Creating directory: " + shown, "D Creating directory: " + shown,
+                                       "P 1", "D Verifying...", "$"}));
+             for (const auto& e : events)
+                 EXPECT_TRUE(isStrictUtf8(e)) << e;
+             EXPECT_TRUE(isStrictUtf8(r.out)) << "the whole stream, tags and counts included";
+             EXPECT_TRUE(support::exists(oddName));
+         }},
+        {"a NUL inside a path", handWritten(1, [&](StepRecordWriter& out) {
+             out.writeText("DeleteFilesStep");
+             out.writeTexts({nulPath});
+         }),
+         255,
+         [&](const support::ProcessResult& r, const Events&) {
+             EXPECT_EQ(r.out, "");
+             EXPECT_NE(r.err.find("Malformed step list"), std::string::npos) << r.err;
+             EXPECT_TRUE(support::exists(dir / "victim/kept"));
+         }},
+        {"an owner read as an option",
+         StepListCodec::encode({std::make_shared<SetOwnerAndModeStep>(dir / "owned", "--reference=/etc/shadow", "777")}),
+         255,
+         [&](const support::ProcessResult& r, const Events&) {
+             EXPECT_EQ(r.out, "");
+             EXPECT_NE(r.err.find("Malformed step list"), std::string::npos) << r.err;
+             struct stat st;
+             ASSERT_EQ(::stat((dir / "owned").c_str(), &st), 0);
+             EXPECT_EQ(st.st_gid, 0u);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"weights beyond the stream's range", handWritten(4, hugeWeights), 0,
+         [&](const support::ProcessResult&, const Events& events) {
+             ASSERT_FALSE(events.empty());
+             EXPECT_EQ(events.front(), "M 2147483647");
+             EXPECT_EQ(std::count(events.begin(), events.end(), "T Installing 1.8.4 Update"), 0);
+             EXPECT_EQ(events.back(), "$");
+         }},
+        {"the largest list the bounds allow", handWritten(1, giant), 0,
+         [&](const support::ProcessResult& r, const Events& events) {
+             EXPECT_EQ(events, (Events{"M 1", "P 1", "D Verifying...", "$"})) << r.err;
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ASSERT_LE(tc.list.size(), StepRecordReader::kMaxTotalBytes);
+        auto result = support::run({support::installerExe(), "-helper"}, tc.list);
+        EXPECT_EQ(result.status, tc.status) << result.err;
+        tc.check(result, testsupport::messagesOf(result.out));
+    }
 }
