@@ -75,8 +75,9 @@ TEST(StatusStreamWriter, SendsEachByteThatIsNotPartOfAWellFormedCharacterAsTheRe
     // for its three bytes.
     std::string nearlyFull(65534, 'a');
     EXPECT_EQ(StatusStreamWriter::encodeText(nearlyFull + "\xFF").size(), 2u + 65534u);
-    EXPECT_EQ(StatusStreamWriter::encodeText(std::string(65532, 'a') + "\xFF").substr(2),
-              std::string(65532, 'a') + r);
+    std::string exactFit = StatusStreamWriter::encodeText(std::string(65532, 'a') + "\xFF");
+    EXPECT_EQ(exactFit.size(), 2u + 65535u);
+    EXPECT_EQ(exactFit.substr(2 + 65532), r);
 }
 
 namespace {
