@@ -222,19 +222,22 @@ TEST(FileStepsHelperRun, RealHelperAtTheEdgesOfItsInput) {
         std::function<void(const support::ProcessResult&, const Events&)> check;
     };
     const Case cases[] = {
-        {"a name that is not UTF-8", StepListCodec::encode({std::make_shared<CreateDirectoryStep>(oddName)}), 0,
+        {"a name that is not UTF-8", StepListCodec::encode({std::make_shared<CreateDirectoryStep>(oddName)}),
+         0,
          [&](const support::ProcessResult& r, const Events& events) {
-             EXPECT_EQ(events, (Events{"M 1", "G Creating directory: " + shown, "D Creating directory: " + shown,
-                                       "P 1", "D Verifying...", "$"}));
+             EXPECT_EQ(events, (Events{"M 1", "G Creating directory: " + shown,
+                                       "D Creating directory: " + shown, "P 1", "D Verifying...", "$"}));
              for (const auto& e : events)
                  EXPECT_TRUE(isStrictUtf8(e)) << e;
              EXPECT_TRUE(isStrictUtf8(r.out)) << "the whole stream, tags and counts included";
              EXPECT_TRUE(support::exists(oddName));
          }},
-        {"a NUL inside a path", handWritten(1, [&](StepRecordWriter& out) {
-             out.writeText("DeleteFilesStep");
-             out.writeTexts({nulPath});
-         }),
+        {"a NUL inside a path",
+         handWritten(1,
+                     [&](StepRecordWriter& out) {
+                         out.writeText("DeleteFilesStep");
+                         out.writeTexts({nulPath});
+                     }),
          255,
          [&](const support::ProcessResult& r, const Events&) {
              EXPECT_EQ(r.out, "");
@@ -242,7 +245,8 @@ TEST(FileStepsHelperRun, RealHelperAtTheEdgesOfItsInput) {
              EXPECT_TRUE(support::exists(dir / "victim/kept"));
          }},
         {"an owner read as an option",
-         StepListCodec::encode({std::make_shared<SetOwnerAndModeStep>(dir / "owned", "--reference=/etc/shadow", "777")}),
+         StepListCodec::encode(
+             {std::make_shared<SetOwnerAndModeStep>(dir / "owned", "--reference=/etc/shadow", "777")}),
          255,
          [&](const support::ProcessResult& r, const Events&) {
              EXPECT_EQ(r.out, "");

@@ -101,12 +101,13 @@ TEST(StepListCodec, RefusesBrokenLists) {
         {"more texts than a list holds", deletion(std::vector<std::string>(1u << 20)),
          "Malformed step list: more than 1048576 texts"},
         {"more bytes than a list holds",
-         handWritten(17, [](StepRecordWriter& out) {
-             for (int i = 0; i < 17; ++i) {
-                 out.writeText("CreateDirectoryStep");
-                 out.writeText("/" + std::string((1u << 20) - 1, 'd'));
-             }
-         }),
+         handWritten(17,
+                     [](StepRecordWriter& out) {
+                         for (int i = 0; i < 17; ++i) {
+                             out.writeText("CreateDirectoryStep");
+                             out.writeText("/" + std::string((1u << 20) - 1, 'd'));
+                         }
+                     }),
          "Malformed step list: larger than"},
     };
     for (const auto& tc : cases) {

@@ -52,14 +52,14 @@ TEST(StatusStreamWriter, SendsEachByteThatIsNotPartOfAWellFormedCharacterAsTheRe
         std::string sent;
     };
     const Case cases[] = {
-        {"bytes of no character", "a\xFF\xFE" "b", "a" + r + r + "b"},
+        {"bytes of no character", "a\xFF\xFEz", "a" + r + r + "z"},
         {"lone continuation", "\x80", r},
         {"overlong slash", "\xC0\xAF", r + r},
         {"overlong three-byte form", "\xE0\x80\xAF", r + r + r},
         {"surrogate", "\xED\xA0\x80", r + r + r},
         {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
         {"cut character at the end", "x\xE2\x82", "x" + r + r},
-        {"cut character before ASCII", "\xF0\x9F\x98" "a", r + r + r + "a"},
+        {"cut character before ASCII", "\xF0\x9F\x98z", r + r + r + "z"},
         {"well-formed characters stay", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBD",
          "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBD"},
     };
