@@ -156,6 +156,8 @@ void InstallProgressPage::enterPage(WizardHost& host) {
     titleLabel_->setObjectName("titleLabel");
     titleLabel_->setFont(InstallerResources::font(InstallerResources::BOLD, 16));
     titleLabel_->setGeometry(7, 110, 400, 24);
+    // The helper's texts name files and folders: shown as they are.
+    titleLabel_->setTextFormat(Qt::PlainText);
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName("progressBar");
@@ -168,6 +170,7 @@ void InstallProgressPage::enterPage(WizardHost& host) {
     detailLabel_->setObjectName("detailLabel");
     detailLabel_->setFont(InstallerResources::font(InstallerResources::PLAIN, 13));
     detailLabel_->setGeometry(9, 176, 400, 20);
+    detailLabel_->setTextFormat(Qt::PlainText);
 
     host.setHeading(QStringLiteral("Performing Installation"));
     host.setContinueEnabled(false);

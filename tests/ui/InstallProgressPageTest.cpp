@@ -4,6 +4,7 @@
 #include "MemoryStreams.h"
 #include "RecordingHost.h"
 #include "RecordingLauncher.h"
+#include "ShownText.h"
 #include "TestSupport.h"
 #include "engine/helper/StatusStream.h"
 #include "platform/AuthProcess.h"
@@ -184,8 +185,8 @@ TEST_P(StreamOutcome, PageShowsTheMessagesAndTheWizardMovesOnOnce) {
         ASSERT_NE(success, nullptr);
         EXPECT_EQ(success->previous(), nullptr);
     }
-    EXPECT_EQ(label("titleLabel")->text(), c.title);
-    EXPECT_EQ(label("detailLabel")->text(), c.detail);
+    EXPECT_EQ(uitest::shownText(label("titleLabel")), c.title);
+    EXPECT_EQ(uitest::shownText(label("detailLabel")), c.detail);
     EXPECT_EQ(bar()->maximum(), c.maximum);
     if (c.value >= 0) {
         EXPECT_EQ(bar()->value(), c.value);
@@ -221,6 +222,9 @@ const StreamCase kStreamCases[] = {
     {"SecondMaximum",
      Stream().integer('M', 10).integer('P', 3).integer('M', 40).integer('P', 20).tag('$').bytes(), false,
      "Preparing to Install", "Preparing", 40, 20, ""},
+    {"MarkupInTheHelpersTextsIsShownAsItIs",
+     Stream().text('T', "Installing <b>Games").text('D', "Copying amp&lt;x&gt; <img src=x>pic").tag('$').bytes(),
+     false, "Installing <b>Games", "Copying amp&lt;x&gt; <img src=x>pic", 0, -1, ""},
     {"DebugTextsGoToTheErrorOutput",
      Stream().text('G', "/tmp/x does not exist.").text('G', "second").tag('$').bytes(), false,
      "Preparing to Install", "Preparing", 0, -1, "/tmp/x does not exist.\nsecond\n"},
