@@ -15,6 +15,10 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +27,28 @@ using uitest::RecordingHost;
 using uitest::waitFor;
 
 namespace {
+
+// Children of this process of that command name that have ended and were never waited for.
+int zombieChildren(const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (command) state parent ...": the command may itself hold blanks and parentheses.
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == ::getpid() && line.substr(open + 1, close - open - 1) == name)
+            ++count;
+    }
+    return count;
+}
 
 struct DestinationStandIn : WizardPage {
     DestinationStandIn() : WizardPage(nullptr) {}
@@ -355,6 +381,8 @@ TEST_F(ProgressPageTest, ARealHelperInstallsTheToolsAndTheSuccessPageFollows) {
     EXPECT_TRUE(support::exists(dir / "game/Map Editor.app"));
     EXPECT_EQ(bar()->value(), bar()->maximum());
     EXPECT_GT(bar()->maximum(), 0);
+    // The finished helper has been reaped: no zombie of it stays behind.
+    EXPECT_EQ(zombieChildren("Installer"), 0);
 }
 
 } // namespace
