@@ -11,6 +11,7 @@
 #include "ui/MessageBox.h"
 #include "ui/OSXAdapter.h"
 #include "ui/WelcomePage.h"
+#include "ui/WindowFrame.h"
 #include "ui/WizardPanel.h"
 
 #include <QApplication>
@@ -38,15 +39,14 @@ public:
     }
 };
 
-// Centred on the whole primary screen by the window's outer size, then 63 pixels up.
-void placeWindow(QMainWindow* window) {
+// Centred on the whole primary screen by the window's outer size (its frame included), then 63
+// pixels up.
+void placeWindow(QMainWindow* window, const QMargins& frame) {
     QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QSize outer = window->frameGeometry().size();
+    QSize outer = window->size().grownBy(frame);
     int x = (screen.width() - outer.width()) / 2;
     int y = (screen.height() - outer.height()) / 2;
-    QPoint place(screen.x() + x, screen.y() + y - 63);
-    if (window->frameGeometry().topLeft() != place)
-        window->move(place);
+    windowFrame::moveFrameTo(window, QPoint(screen.x() + x, screen.y() + y - 63), frame);
 }
 
 } // namespace
@@ -108,10 +108,12 @@ void InstallerApplication::buildMainWindow() {
     // The panel's fixed size decides the window's; nothing can resize it.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window->adjustSize();
-    placeWindow(window);
+    // Placed where it belongs before it is shown, so it does not jump once framed.
+    const QMargins frame = windowFrame::expected(window);
+    placeWindow(window, frame);
+    windowFrame::placeAgainWhenFramed(window, frame,
+                                      [window](const QMargins& framed) { placeWindow(window, framed); });
     window->show();
-    // The frame the platform adds may be known only once the window is shown.
-    placeWindow(window);
 }
 
 QMainWindow* InstallerApplication::mainFrame() {
