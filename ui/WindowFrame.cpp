@@ -31,15 +31,18 @@ xcb_connection_t* x11Connection() {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                              nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // The 32-bit values of a property of that type; empty when it is not set.
-std::vector<uint32_t> values32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+std::vector<uint32_t> values32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                               xcb_atom_t type) {
     Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr), &std::free);
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr),
+        &std::free);
     if (!reply || reply->type != type || reply->format != 32)
         return {};
     const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
@@ -47,7 +50,8 @@ std::vector<uint32_t> values32(xcb_connection_t* c, xcb_window_t window, xcb_ato
 }
 
 xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t window) {
-    Reply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+    Reply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr),
+                                        &std::free);
     return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
@@ -145,7 +149,8 @@ void moveFrameTo(QWidget* window, QPoint outer, const QMargins& frame) {
         window->move(outer);
 }
 
-void placeAgainWhenFramed(QWidget* window, const QMargins& assumed, std::function<void(const QMargins&)> place) {
+void placeAgainWhenFramed(QWidget* window, const QMargins& assumed,
+                          std::function<void(const QMargins&)> place) {
     window->installEventFilter(new PlaceWhenFramed(window, assumed, std::move(place)));
 }
 
@@ -155,7 +160,8 @@ void showNoTitle(QWidget* window) {
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const char blank = ' ';
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8, 1, &blank);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8, 1,
+                        &blank);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1, &blank);
     xcb_flush(c);
 }

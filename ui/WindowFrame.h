@@ -21,7 +21,8 @@ void moveFrameTo(QWidget* window, QPoint outer, const QMargins& frame);
 
 // For a window manager that tells the frame only once the window is shown: place runs once more
 // with the real frame when that differs from assumed.
-void placeAgainWhenFramed(QWidget* window, const QMargins& assumed, std::function<void(const QMargins&)> place);
+void placeAgainWhenFramed(QWidget* window, const QMargins& assumed,
+                          std::function<void(const QMargins&)> place);
 
 // The title bar shows no text. On X11 Qt writes the application's name into an empty title, and
 // a window manager writes a name of its own ("Unnamed Window") for an empty one, so the title the

@@ -120,9 +120,8 @@ TEST(InstallerModes, AnInterfaceWithoutADisplayPrintsOneLineOfOursAndEndsWith255
     auto r = support::run({support::installerExe()}, "", {"QT_QPA_PLATFORM=xcb", "DISPLAY="});
     EXPECT_EQ(r.status, 255) << r.err;
     // None of the toolkit's text about plug-ins: one line that names what to set.
-    EXPECT_EQ(r.err,
-              "No display could be opened: set DISPLAY to the X display to show the installer on (or "
-              "QT_QPA_PLATFORM to another platform of the toolkit).\n");
+    EXPECT_EQ(r.err, "No display could be opened: set DISPLAY to the X display to show the installer on (or "
+                     "QT_QPA_PLATFORM to another platform of the toolkit).\n");
 }
 
 TEST(InstallerModes, AMalformedStepListEndsTheHelperWith255AndAnEmptyStream) {

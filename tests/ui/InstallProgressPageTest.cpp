@@ -249,7 +249,11 @@ const StreamCase kStreamCases[] = {
      Stream().integer('M', 10).integer('P', 3).integer('M', 40).integer('P', 20).tag('$').bytes(), false,
      "Preparing to Install", "Preparing", 40, 20, ""},
     {"MarkupInTheHelpersTextsIsShownAsItIs",
-     Stream().text('T', "Installing <b>Games").text('D', "Copying amp&lt;x&gt; <img src=x>pic").tag('$').bytes(),
+     Stream()
+         .text('T', "Installing <b>Games")
+         .text('D', "Copying amp&lt;x&gt; <img src=x>pic")
+         .tag('$')
+         .bytes(),
      false, "Installing <b>Games", "Copying amp&lt;x&gt; <img src=x>pic", 0, -1, ""},
     {"DebugTextsGoToTheErrorOutput",
      Stream().text('G', "/tmp/x does not exist.").text('G', "second").tag('$').bytes(), false,
