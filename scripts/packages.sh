@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev liblzma-dev libarchive-dev
     libgtest-dev libgmock-dev
     libarchive-tools xz-utils attr util-linux pkexec
-    xvfb xauth xdotool imagemagick fonts-dejavu-core
+    xvfb xauth xdotool imagemagick fonts-dejavu-core openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

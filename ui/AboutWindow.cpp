@@ -3,6 +3,7 @@
 #include "engine/resources/InstallerResources.h"
 #include "ui/CenterLayout.h"
 #include "ui/InstallerApplication.h"
+#include "ui/WindowFrame.h"
 #include "ui/WizardPanel.h"
 
 #include <QCloseEvent>
@@ -57,23 +58,20 @@ AboutWindow::AboutWindow() {
     setCentralWidget(content);
 
     setMenuBar(InstallerApplication::buildMenuBar(this, true));
-    place();
+    setFixedSize(WIDTH, HEIGHT);
+    // Sized and placed with the frame before it is first shown, so it does not jump once framed.
+    const QMargins frame = windowFrame::expected(this);
+    place(frame);
+    windowFrame::placeAgainWhenFramed(this, frame, [this](const QMargins& framed) { place(framed); });
+    windowFrame::showNoTitle(this);
 }
 
-void AboutWindow::place() {
-    // The frame is known only once the window is on the screen; until then it counts as none.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    setFixedSize(QSize(WIDTH, HEIGHT) - frame);
+void AboutWindow::place(const QMargins& frame) {
+    setFixedSize(QSize(WIDTH, HEIGHT).shrunkBy(frame));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - WIDTH) / 2, screen.y() + (screen.height() - HEIGHT) / 2);
-}
-
-void AboutWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!placedWithFrame_) {
-        placedWithFrame_ = true;
-        place();
-    }
+    windowFrame::moveFrameTo(
+        this, QPoint(screen.x() + (screen.width() - WIDTH) / 2, screen.y() + (screen.height() - HEIGHT) / 2),
+        frame);
 }
 
 void AboutWindow::closeEvent(QCloseEvent* event) {
@@ -84,7 +82,11 @@ void AboutWindow::closeEvent(QCloseEvent* event) {
 
 bool WizardPanel::handleAboutEvent() {
     AboutWindow* about = AboutWindow::instance();
-    about->show();
+    // A minimised window is restored: show alone leaves it in the Dock.
+    if (about->isMinimized())
+        about->showNormal();
+    else
+        about->show();
     about->raise();
     about->activateWindow();
     return true;

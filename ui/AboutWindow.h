@@ -16,13 +16,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     AboutWindow();
-    // Outer size WIDTH x HEIGHT, frame included, centred on the screen.
-    void place();
-    bool placedWithFrame_ = false;
+    // Outer size WIDTH x HEIGHT with that frame, centred on the screen.
+    void place(const QMargins& frame);
 };
 
 } // namespace tarnhold

@@ -3,11 +3,13 @@
 #include "engine/base/Paths.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/FolderDialog.h"
+#include "ui/LiteralText.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 namespace tarnhold {
 
@@ -32,6 +34,11 @@ QWidget* transparentPanel() {
 
 } // namespace
 
+FolderLabel::FolderLabel() {
+    // A folder's name is shown as it is, whatever characters it holds.
+    setTextFormat(Qt::PlainText);
+}
+
 void FolderLabel::setIcon(const QPixmap& icon) {
     icon_ = icon;
     // The text starts after the icon; QLabel counts the indent in its size hint.
@@ -40,13 +47,37 @@ void FolderLabel::setIcon(const QPixmap& icon) {
     update();
 }
 
-void FolderLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (icon_.isNull())
-        return;
+int FolderLabel::textIndent() const {
+    // QLabel's own rule: without an indent of its own, a framed label indents by half an "x".
+    if (indent() >= 0)
+        return indent();
+    return frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+}
+
+QRect FolderLabel::textArea() const {
+    return contentsRect().adjusted(textIndent(), 0, 0, 0);
+}
+
+QString FolderLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, textArea().width());
+}
+
+QSize FolderLabel::minimumSizeHint() const {
+    // Narrower than its text when space is short: the text is elided rather than pushed aside.
+    const int frame = width() - contentsRect().width();
+    const int narrowest = frame + textIndent() + fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
+    return QSize(narrowest, QLabel::minimumSizeHint().height());
+}
+
+void FolderLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The frame (the empty or the drag border) as QLabel draws it; the text drawn here, elided.
+    drawFrame(&painter);
     const QRect area = contentsRect();
-    painter.drawPixmap(area.left(), area.top() + (area.height() - icon_.height()) / 2, icon_);
+    if (!icon_.isNull())
+        painter.drawPixmap(area.left(), area.top() + (area.height() - icon_.height()) / 2, icon_);
+    style()->drawItemText(&painter, textArea(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                          palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 FolderChooserPanel::FolderChooserPanel() : folderLabel_(new FolderLabel), dropHandler_(*this) {
@@ -84,7 +115,7 @@ void FolderChooserPanel::setFolder(const std::optional<QString>& folder) {
             QString::fromStdString(paths::lastComponent(paths::withoutTrailingSlash(path))));
         if (auto icon = InstallerResources::image(InstallerResources::FOLDER_ICON))
             folderLabel_->setIcon(QPixmap::fromImage(*icon));
-        folderLabel_->setToolTip(QString::fromStdString(path));
+        folderLabel_->setToolTip(literalToolTip(QString::fromStdString(path)));
     } else {
         folderLabel_->setText(QStringLiteral("no folder selected"));
         folderLabel_->setToolTip(QString());

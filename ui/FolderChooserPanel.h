@@ -17,17 +17,24 @@ class ExistingInstallChooserPanel;
 class FolderChosenListener;
 class WizardHost;
 
-// A text label with an optional icon to the left of its text.
+// A plain-text label with an optional icon to the left of its text. A text longer than the label's
+// width is shown elided in the middle; the label may shrink down to the icon and an ellipsis.
 class FolderLabel : public QLabel {
     Q_OBJECT
 public:
+    FolderLabel();
     void setIcon(const QPixmap& icon);
     const QPixmap& icon() const { return icon_; }
+    // The text as it is drawn at the label's present width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int textIndent() const;
+    QRect textArea() const;
     QPixmap icon_;
 };
 

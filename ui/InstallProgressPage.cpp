@@ -29,6 +29,15 @@ void printLine(const std::string& line) {
     std::cerr << (line + "\n") << std::flush;
 }
 
+// The installation has been judged by its stream already: nothing here changes that.
+void reap(Process& helper) {
+    try {
+        helper.inputStream().close();
+        helper.waitForExit();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 ProgressUiUpdate::ProgressUiUpdate(QPointer<InstallProgressPage> page, int kind, int32_t number, QString text)
@@ -156,6 +165,8 @@ void InstallProgressPage::enterPage(WizardHost& host) {
     titleLabel_->setObjectName("titleLabel");
     titleLabel_->setFont(InstallerResources::font(InstallerResources::BOLD, 16));
     titleLabel_->setGeometry(7, 110, 400, 24);
+    // The helper's texts name files and folders: shown as they are.
+    titleLabel_->setTextFormat(Qt::PlainText);
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName("progressBar");
@@ -168,6 +179,7 @@ void InstallProgressPage::enterPage(WizardHost& host) {
     detailLabel_->setObjectName("detailLabel");
     detailLabel_->setFont(InstallerResources::font(InstallerResources::PLAIN, 13));
     detailLabel_->setGeometry(9, 176, 400, 20);
+    detailLabel_->setTextFormat(Qt::PlainText);
 
     host.setHeading(QStringLiteral("Performing Installation"));
     host.setContinueEnabled(false);
@@ -186,8 +198,9 @@ WizardPage* InstallProgressPage::nextPage() {
 void InstallProgressPage::readHelperMessages(const std::shared_ptr<InstallRun>& run) {
     bool ok = false;
     InstallProgressHandler handler(run);
+    std::shared_ptr<Process> process;
     try {
-        std::shared_ptr<Process> process = helperStarter()(*run->stepList);
+        process = helperStarter()(*run->stepList);
         if (process) {
             // A privileged helper has no error stream to echo.
             if (!dynamic_cast<AuthProcess*>(process.get()))
@@ -202,6 +215,10 @@ void InstallProgressPage::readHelperMessages(const std::shared_ptr<InstallRun>& 
         run->failed = true;
     if (run->failed && !run->advanced)
         run->host->advance();
+    // The helper ends with its stream and is reaped here, so it leaves no zombie. A privileged
+    // helper is not our child.
+    if (process && !dynamic_cast<AuthProcess*>(process.get()))
+        reap(*process);
     run->ended = true;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/MessageBox.h"
 #include "ui/OSXAdapter.h"
 #include "ui/WelcomePage.h"
+#include "ui/WindowFrame.h"
 #include "ui/WizardPanel.h"
 
 #include <QApplication>
@@ -19,8 +20,12 @@
 #include <QScreen>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace tarnhold {
 
@@ -38,15 +43,14 @@ public:
     }
 };
 
-// Centred on the whole primary screen by the window's outer size, then 63 pixels up.
-void placeWindow(QMainWindow* window) {
+// Centred on the whole primary screen by the window's outer size (its frame included), then 63
+// pixels up.
+void placeWindow(QMainWindow* window, const QMargins& frame) {
     QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QSize outer = window->frameGeometry().size();
+    QSize outer = window->size().grownBy(frame);
     int x = (screen.width() - outer.width()) / 2;
     int y = (screen.height() - outer.height()) / 2;
-    QPoint place(screen.x() + x, screen.y() + y - 63);
-    if (window->frameGeometry().topLeft() != place)
-        window->move(place);
+    windowFrame::moveFrameTo(window, QPoint(screen.x() + x, screen.y() + y - 63), frame);
 }
 
 } // namespace
@@ -54,16 +58,51 @@ void placeWindow(QMainWindow* window) {
 namespace {
 QtMessageHandler qtDefaultHandler = nullptr;
 
-// Qt ends the process with an abort on a fatal error (no display to connect to, for one); the
-// installer's unhandled errors end it with 255 after their message.
+// The toolkit's messages while it opens its display, held back: a failure there is told in one
+// line of ours instead of the toolkit's text about plug-ins.
+struct HeldMessage {
+    QtMsgType type;
+    std::string file, function, category;
+    int line;
+    QString text;
+};
+std::atomic<bool> openingDisplay{false};
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+
+// Qt ends the process with an abort on a fatal error; the installer's unhandled errors end it with
+// 255 after their message.
 void endOnFatalMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtFatalMsg) {
-        qtDefaultHandler(type, context, text);
+    if (type == QtFatalMsg) {
+        if (openingDisplay)
+            std::fputs("No display could be opened: set DISPLAY to the X display to show the installer on "
+                       "(or QT_QPA_PLATFORM to another platform of the toolkit).\n",
+                       stderr);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(255);
+    }
+    if (openingDisplay) {
+        std::lock_guard guard(heldLock);
+        held.push_back({type, context.file ? context.file : "", context.function ? context.function : "",
+                        context.category ? context.category : "", context.line, text});
         return;
     }
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-    std::_Exit(255);
+    qtDefaultHandler(type, context, text);
+}
+
+void releaseHeldMessages() {
+    openingDisplay = false;
+    std::vector<HeldMessage> messages;
+    {
+        std::lock_guard guard(heldLock);
+        messages.swap(held);
+    }
+    for (const HeldMessage& m : messages) {
+        QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
+        qtDefaultHandler(m.type, context, m.text);
+    }
 }
 } // namespace
 
@@ -73,7 +112,9 @@ int InstallerApplication::launch() {
     static std::string programName = executablePath();
     static int argc = 1;
     static char* argv[] = {programName.data(), nullptr};
+    openingDisplay = true;
     QApplication application(argc, argv);
+    releaseHeldMessages();
     // A resource that cannot be loaded is shown in the message box before the process ends.
     InstallerResources::setFatalPresenter(
         [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
@@ -108,10 +149,12 @@ void InstallerApplication::buildMainWindow() {
     // The panel's fixed size decides the window's; nothing can resize it.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window->adjustSize();
-    placeWindow(window);
+    // Placed where it belongs before it is shown, so it does not jump once framed.
+    const QMargins frame = windowFrame::expected(window);
+    placeWindow(window, frame);
+    windowFrame::placeAgainWhenFramed(window, frame,
+                                      [window](const QMargins& framed) { placeWindow(window, framed); });
     window->show();
-    // The frame the platform adds may be known only once the window is shown.
-    placeWindow(window);
 }
 
 QMainWindow* InstallerApplication::mainFrame() {

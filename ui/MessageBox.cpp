@@ -22,6 +22,8 @@ void showMessage(QWidget* parent, const QString& text) {
     }
     QMessageBox box(QMessageBox::Information, "Message", text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // Messages carry paths: shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

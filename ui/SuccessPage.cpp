@@ -8,6 +8,7 @@
 
 #include <QLabel>
 
+#include <iostream>
 #include <thread>
 
 namespace tarnhold {
@@ -55,7 +56,9 @@ void SuccessPage::playSuccessSound() {
             }
         }).detach();
     } catch (const std::exception& e) {
-        printTrace(e);
+        // One line: a missing player is common on this platform and says nothing about the install.
+        const auto* error = dynamic_cast<const Error*>(&e);
+        std::cerr << (std::string(error ? error->kind() : "Error") + ": " + e.what() + "\n") << std::flush;
     }
 }
 

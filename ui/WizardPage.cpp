@@ -18,6 +18,25 @@ QWidget* WizardPage::ownerFrame() const {
     return top != this ? top : nullptr;
 }
 
+namespace {
+// The words may hold names the user chose: they are shown as they are, never read as markup.
+QString escapeMarkup(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+} // namespace
+
 void WizardPage::wrapLabel(QLabel* label, int width) {
     const QString text = label->text();
     QFontMetrics metrics(label->font());
@@ -34,7 +53,7 @@ void WizardPage::wrapLabel(QLabel* label, int width) {
             line = piece;
             out += "<br>";
         }
-        out += piece;
+        out += escapeMarkup(piece);
     }
     out += "</html>";
     label->setText(out);

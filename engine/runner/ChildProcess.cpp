@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tarnhold {
 
@@ -14,9 +15,13 @@ ChildProcess::ChildProcess(std::string name, pid_t pid, int stdinFd, int stdoutF
 }
 
 ChildProcess::~ChildProcess() {
-    // A child still running is left to itself; one that has ended is reaped so no zombie stays.
-    if (!reaped_)
-        ::waitpid(pid_, nullptr, WNOHANG);
+    // A child still running is left to itself and reaped whenever it ends, so no zombie stays.
+    if (reaped_ || ::waitpid(pid_, nullptr, WNOHANG) != 0)
+        return;
+    std::thread([pid = pid_] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 int ChildProcess::waitForExit() {

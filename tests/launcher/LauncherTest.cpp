@@ -115,11 +115,13 @@ TEST(InstallerModes, ARelativeStartStillKnowsTheAbsoluteExecutablePath) {
     EXPECT_NE(err.find(copy.errorLine), std::string::npos) << err;
 }
 
-TEST(InstallerModes, AnInterfaceWithoutADisplayEndsWith255) {
+TEST(InstallerModes, AnInterfaceWithoutADisplayPrintsOneLineOfOursAndEndsWith255) {
     // An empty DISPLAY replaces the inherited one: the toolkit finds no display to connect to.
     auto r = support::run({support::installerExe()}, "", {"QT_QPA_PLATFORM=xcb", "DISPLAY="});
     EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_NE(r.err.find("no Qt platform plugin could be initialized"), std::string::npos) << r.err;
+    // None of the toolkit's text about plug-ins: one line that names what to set.
+    EXPECT_EQ(r.err, "No display could be opened: set DISPLAY to the X display to show the installer on (or "
+                     "QT_QPA_PLATFORM to another platform of the toolkit).\n");
 }
 
 TEST(InstallerModes, AMalformedStepListEndsTheHelperWith255AndAnEmptyStream) {

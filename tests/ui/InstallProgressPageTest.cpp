@@ -4,6 +4,7 @@
 #include "MemoryStreams.h"
 #include "RecordingHost.h"
 #include "RecordingLauncher.h"
+#include "ShownText.h"
 #include "TestSupport.h"
 #include "engine/helper/StatusStream.h"
 #include "platform/AuthProcess.h"
@@ -14,6 +15,10 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +27,28 @@ using uitest::RecordingHost;
 using uitest::waitFor;
 
 namespace {
+
+// Children of this process of that command name that have ended and were never waited for.
+int zombieChildren(const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (command) state parent ...": the command may itself hold blanks and parentheses.
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == ::getpid() && line.substr(open + 1, close - open - 1) == name)
+            ++count;
+    }
+    return count;
+}
 
 struct DestinationStandIn : WizardPage {
     DestinationStandIn() : WizardPage(nullptr) {}
@@ -184,8 +211,8 @@ TEST_P(StreamOutcome, PageShowsTheMessagesAndTheWizardMovesOnOnce) {
         ASSERT_NE(success, nullptr);
         EXPECT_EQ(success->previous(), nullptr);
     }
-    EXPECT_EQ(label("titleLabel")->text(), c.title);
-    EXPECT_EQ(label("detailLabel")->text(), c.detail);
+    EXPECT_EQ(uitest::shownText(label("titleLabel")), c.title);
+    EXPECT_EQ(uitest::shownText(label("detailLabel")), c.detail);
     EXPECT_EQ(bar()->maximum(), c.maximum);
     if (c.value >= 0) {
         EXPECT_EQ(bar()->value(), c.value);
@@ -221,6 +248,13 @@ const StreamCase kStreamCases[] = {
     {"SecondMaximum",
      Stream().integer('M', 10).integer('P', 3).integer('M', 40).integer('P', 20).tag('$').bytes(), false,
      "Preparing to Install", "Preparing", 40, 20, ""},
+    {"MarkupInTheHelpersTextsIsShownAsItIs",
+     Stream()
+         .text('T', "Installing <b>Games")
+         .text('D', "Copying amp&lt;x&gt; <img src=x>pic")
+         .tag('$')
+         .bytes(),
+     false, "Installing <b>Games", "Copying amp&lt;x&gt; <img src=x>pic", 0, -1, ""},
     {"DebugTextsGoToTheErrorOutput",
      Stream().text('G', "/tmp/x does not exist.").text('G', "second").tag('$').bytes(), false,
      "Preparing to Install", "Preparing", 0, -1, "/tmp/x does not exist.\nsecond\n"},
@@ -351,6 +385,8 @@ TEST_F(ProgressPageTest, ARealHelperInstallsTheToolsAndTheSuccessPageFollows) {
     EXPECT_TRUE(support::exists(dir / "game/Map Editor.app"));
     EXPECT_EQ(bar()->value(), bar()->maximum());
     EXPECT_GT(bar()->maximum(), 0);
+    // The finished helper has been reaped: no zombie of it stays behind.
+    EXPECT_EQ(zombieChildren("Installer"), 0);
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(ResultPageTest, TheSuccessSoundStartsAfterTheSwitchWithTheSoundsAbsoluteP
     EXPECT_EQ(expected[1].front(), '/');
 }
 
-TEST_F(ResultPageTest, APlayerThatCannotBeStartedIsOnlyPrinted) {
+TEST_F(ResultPageTest, APlayerThatCannotBeStartedIsOnlyPrintedInOneLine) {
     struct Refusing : ProcessLauncher {
         std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions&) override {
             throw IoError("Cannot run program \"" + command[0] + "\": No such file or directory");
@@ -137,9 +137,9 @@ TEST_F(ResultPageTest, APlayerThatCannotBeStartedIsOnlyPrinted) {
     host.show(&page);
     uitest::waitFor([] { return true; });
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("IoError: Cannot run program \"" + std::string(compat::tools::kAfplay)),
-              std::string::npos)
-        << err;
+    // One line, without the call trace.
+    EXPECT_EQ(err, "IoError: Cannot run program \"" + std::string(compat::tools::kAfplay) +
+                       "\": No such file or directory\n");
     EXPECT_EQ(host.heading, "Installation completed successfully");
 }
 

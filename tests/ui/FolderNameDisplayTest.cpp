@@ -1,0 +1,131 @@
+// How folder names and paths appear to a person: as they are, whatever markup characters they
+// hold, on every label, tooltip and message that carries one; and a long name elided in the middle.
+
+#include "ui/CdDestinationPage.h"
+#include "ui/FolderChooserPanel.h"
+#include "ui/MapToolsDestinationPage.h"
+#include "ui/MessageBox.h"
+#include "ui/UpdateDestinationPage.h"
+
+#include "DestinationTestSupport.h"
+#include "ShownText.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tarnhold;
+using namespace destination_test;
+
+namespace {
+
+struct NameRow {
+    const char* name;
+    const char* folder;
+};
+
+const NameRow kNames[] = {
+    {"bold tag", "<b>Games"},
+    {"entities", "amp&lt;x&gt;"},
+    {"ampersand and tags", "R&D <Games> <b>bold"},
+    {"image tag", "<img src=x>pic"},
+};
+
+std::unique_ptr<DestinationPage> makePage(char kind, const std::string& disc) {
+    switch (kind) {
+    case 'c':
+        return std::make_unique<CdDestinationPage>(nullptr, QString::fromStdString(disc));
+    case 'u':
+        return std::make_unique<UpdateDestinationPage>(nullptr);
+    default:
+        return std::make_unique<MapToolsDestinationPage>(nullptr);
+    }
+}
+
+FolderChooserPanel* chooserOf(DestinationPage& page) {
+    return page.findChild<FolderChooserPanel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The page on the screen at its size in the wizard, laid out.
+void showLaidOut(QWidget& page) {
+    page.resize(418, 331);
+    page.show();
+    QApplication::processEvents();
+}
+
+TEST(FolderNameDisplay, NamesWithMarkupShowAsTheyAreOnEveryPage) {
+    loadCatalogueOnce();
+    support::TempDir dir;
+    makeTags(dir / "Disc/tags");
+    for (const NameRow& row : kNames) {
+        const std::string path = dir / row.folder;
+        support::makeDirs(path);
+        const QString folder = QString::fromStdString(path);
+        const QString name = QString::fromUtf8(row.folder);
+        for (char kind : {'c', 'u', 't'}) {
+            SCOPED_TRACE(std::string(row.name) + ", page " + kind);
+            RecordingHost host;
+            auto page = makePage(kind, dir / "Disc");
+            page->enterPage(host);
+            FolderChooserPanel* chooser = chooserOf(*page);
+            ASSERT_NE(chooser, nullptr);
+            chooser->setFolder(folder);
+            page->refreshSummary(folder);
+            showLaidOut(*page);
+
+            EXPECT_EQ(uitest::shownText(chooser->folderLabel()), name);
+            EXPECT_EQ(chooser->folderLabel()->shownText(), name) << "short enough to show whole";
+            EXPECT_EQ(uitest::shownToolTip(chooser->folderLabel()), folder);
+            // The sentence as it reads, without the line breaks of its wrapping.
+            const QString summary = uitest::shownText(page->summaryLabel()).remove('\n');
+            EXPECT_TRUE(summary.contains(" in the folder \"" + name + "\" on the volume \""))
+                << summary.toStdString();
+        }
+    }
+}
+
+TEST(FolderNameDisplay, AMessageShowsItsTextAsItIs) {
+    const QString text = "Error: Resource 'background.jpg' not found (/tmp/<b>Games/R&D <img src=x>pic)!";
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = uitest::shownText(box->text(), box->textFormat());
+        box->accept();
+    });
+    showMessage(nullptr, text);
+    EXPECT_EQ(shown, text);
+}
+
+TEST(FolderNameDisplay, ALongNameIsElidedInTheMiddleBeforeTheBrowseButton) {
+    loadCatalogueOnce();
+    const QString name = "Begin " + QString(40, 'w') + " middle " + QString(40, 'm') + " End";
+    const QString path = "/Volumes/Data/" + name;
+    FolderChooserPanel chooser;
+    chooser.setFolder(path);
+    chooser.resize(350, 48);
+    chooser.show();
+    QApplication::processEvents();
+
+    FolderLabel* label = chooser.folderLabel();
+    auto* browse = chooser.findChild<QPushButton*>();
+    ASSERT_NE(browse, nullptr);
+    const QRect labelPlace(label->mapTo(&chooser, QPoint(0, 0)), label->size());
+    const QRect browsePlace(browse->mapTo(&chooser, QPoint(0, 0)), browse->size());
+    EXPECT_LE(labelPlace.right(), browsePlace.left()) << "the button never covers the name";
+    EXPECT_GE(labelPlace.left(), 0);
+    EXPECT_LE(browsePlace.right(), chooser.width() - 1);
+
+    const QString shown = label->shownText();
+    EXPECT_TRUE(shown.startsWith("Begin ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" End")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), name.size());
+    EXPECT_EQ(label->text(), name);
+    EXPECT_EQ(uitest::shownToolTip(label), path) << "the whole path stays in the tooltip";
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The window manager's frame around a top-level window, so that windows are placed and sized by
+// their outer size as on the original platform, and the title the window manager shows.
+
+#include <QMargins>
+#include <QPoint>
+
+#include <functional>
+
+class QWidget;
+
+namespace tarnhold::windowFrame {
+
+// The frame that the window manager puts around the window: the one it has, once it is framed;
+// before that, asked of the window manager where it can tell in advance (X11's
+// _NET_REQUEST_FRAME_EXTENTS); none where no window manager reports one.
+QMargins expected(QWidget* window);
+
+// Moves the window so that the outer top-left corner of the given frame lies at outer.
+void moveFrameTo(QWidget* window, QPoint outer, const QMargins& frame);
+
+// For a window manager that tells the frame only once the window is shown: place runs once more
+// with the real frame when that differs from assumed.
+void placeAgainWhenFramed(QWidget* window, const QMargins& assumed,
+                          std::function<void(const QMargins&)> place);
+
+// The title bar shows no text. On X11 Qt writes the application's name into an empty title, and
+// a window manager writes a name of its own ("Unnamed Window") for an empty one, so the title the
+// window manager reads is a blank.
+void showNoTitle(QWidget* window);
+
+} // namespace tarnhold::windowFrame
