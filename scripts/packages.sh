@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev liblzma-dev libarchive-dev
+    qt6-base-dev liblzma-dev lzma-dev libarchive-dev
     libgtest-dev libgmock-dev
     libarchive-tools xz-utils attr util-linux pkexec
     xvfb xauth xdotool imagemagick fonts-dejavu-core openbox x11-utils

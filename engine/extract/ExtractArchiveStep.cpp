@@ -179,6 +179,12 @@ void ExtractArchiveStep::decodeArchive(int zipFd) {
     decoder_.store(nullptr);
 }
 
+// A half-decoded zip is of no use to anyone and would only fill the temporary folder.
+void ExtractArchiveStep::removeTemporaryZip() {
+    if (temporaryZipPath_)
+        ::unlink(temporaryZipPath_->c_str());
+}
+
 void ExtractArchiveStep::execute(CommandRunner& runner) {
     message("Extracting files");
     try {
@@ -189,7 +195,11 @@ void ExtractArchiveStep::execute(CommandRunner& runner) {
         decodeArchive(std::exchange(temporaryZipFd_, -1));
     } catch (const IoError& e) {
         printTrace(e);
+        removeTemporaryZip();
         throw IoError(e.what(), e);
+    } catch (...) {
+        removeTemporaryZip();
+        throw;
     }
 
     unzipStep_ = std::make_shared<UnzipStep>(*temporaryZipPath_, destination_);
@@ -198,6 +208,9 @@ void ExtractArchiveStep::execute(CommandRunner& runner) {
     message("Changing file permissions");
     subSteps_.clear();
     for (const auto& record : unzipStep_->entries()) {
+        // Its path is outside what was unpacked: nothing is done to it as root (verify fails on it).
+        if (record.refused)
+            continue;
         subSteps_.push_back(std::make_shared<SetOwnerAndModeStep>(record.file(), owner_, mode_));
         if (unregisterTool_ && isBundleEntry(record.path))
             subSteps_.push_back(std::make_shared<RunToolStep>(*unregisterTool_, record.path));

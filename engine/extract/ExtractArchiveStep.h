@@ -71,6 +71,7 @@ private:
                        std::string mode, std::optional<std::string> unregisterTool, int64_t uncompressedSize);
 
     void decodeArchive(int zipFd);
+    void removeTemporaryZip();
     // True when path and everything below it may be written; visited holds folder identities.
     bool isTreeWritable(const std::string& path, std::set<std::string>& visited);
 

@@ -3,9 +3,11 @@
 #include "engine/base/Errors.h"
 #include "engine/extract/LzmaArchiveFile.h"
 
-#include <lzma.h>
+#include <lzma/LzmaDec.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace tarnhold {
@@ -14,16 +16,35 @@ namespace {
 
 constexpr int kMaxPropertiesByte = (4 * 5 + 4) * 9 + 8; // 224
 constexpr int kInputBufferSize = 1 << 16;
-constexpr int kOutputBufferSize = 1 << 18;
+// Decoded data goes out in pieces of about this size, and whenever the window wraps.
+constexpr size_t kFlushSize = 1 << 18;
 
 IoError dataError() {
     return IoError("Error in data stream");
 }
 
-struct StreamGuard {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    ~StreamGuard() { lzma_end(&stream); }
+// Plain malloc, so that a dictionary the process cannot have is an answer, not an exception.
+void* allocate(void*, size_t size) {
+    return std::malloc(size);
+}
+void release(void*, void* address) {
+    std::free(address);
+}
+ISzAlloc kAllocator = {allocate, release};
+
+struct DecoderGuard {
+    CLzmaDec state;
+    DecoderGuard() { LzmaDec_Construct(&state); }
+    ~DecoderGuard() { LzmaDec_Free(&state, &kAllocator); }
+    DecoderGuard(const DecoderGuard&) = delete;
+    DecoderGuard& operator=(const DecoderGuard&) = delete;
 };
+
+std::string memoryError(uint32_t dictionarySize) {
+    const uint64_t window = std::max<uint64_t>(dictionarySize, 4096);
+    return "Not enough memory for the dictionary: it needs " + std::to_string(window) + " bytes (" +
+           std::to_string((window + (1 << 20) - 1) >> 20) + " MiB)";
+}
 
 } // namespace
 
@@ -51,52 +72,75 @@ LzmaHeader LzmaDecoder::readHeader(InputStream& in) {
     return header;
 }
 
+// The LZMA SDK's decoder: unlike liblzma's it takes every header the format allows (lc + lp above 4
+// included), and it decodes into its own window, from which the output is written directly.
 void LzmaDecoder::decode(const LzmaHeader& header, InputStream& in, OutputStream& out) {
-    lzma_options_lzma options{};
-    options.dict_size = header.dictionarySize;
-    options.lc = static_cast<uint32_t>(header.properties.lc);
-    options.lp = static_cast<uint32_t>(header.properties.lp);
-    options.pb = static_cast<uint32_t>(header.properties.pb);
-    // A known size ends the stream by itself; an end marker right after it is still allowed.
-    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    const uint64_t size = header.sizeKnown() ? static_cast<uint64_t>(header.uncompressedSize) : UINT64_MAX;
-    lzma_set_ext_size(options, size);
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    const auto& p = header.properties;
+    uint8_t properties[LZMA_PROPS_SIZE] = {static_cast<uint8_t>((p.pb * 5 + p.lp) * 9 + p.lc)};
+    for (int i = 0; i < 4; ++i)
+        properties[1 + i] = static_cast<uint8_t>(header.dictionarySize >> (8 * i));
 
-    StreamGuard guard;
-    lzma_stream& strm = guard.stream;
-    // Fails for settings the header allows but liblzma does not decode (lc + lp above 4), and when
-    // the dictionary cannot be allocated.
-    if (lzma_raw_decoder(&strm, filters) != LZMA_OK)
+    DecoderGuard guard;
+    CLzmaDec& state = guard.state;
+    const SRes allocated = LzmaDec_Allocate(&state, properties, LZMA_PROPS_SIZE, &kAllocator);
+    if (allocated == SZ_ERROR_MEM)
+        throw IoError(memoryError(header.dictionarySize));
+    if (allocated != SZ_OK)
         throw dataError();
+    LzmaDec_Init(&state);
+
+    const uint64_t size = header.sizeKnown() ? static_cast<uint64_t>(header.uncompressedSize) : UINT64_MAX;
+    uint64_t total = 0;
+    size_t written = 0; // the part of the window up to which the output has been written
+    auto flush = [&] {
+        if (state.dicPos > written)
+            out.write(state.dic, static_cast<int>(written), static_cast<int>(state.dicPos - written));
+        written = state.dicPos;
+    };
 
     std::vector<uint8_t> input(kInputBufferSize);
-    std::vector<uint8_t> output(kOutputBufferSize);
+    size_t inputPos = 0, inputSize = 0;
     bool inputEnded = false;
-    strm.next_out = output.data();
-    strm.avail_out = output.size();
     for (;;) {
-        if (strm.avail_in == 0 && !inputEnded) {
-            int n = in.read(input.data(), 0, kInputBufferSize);
-            if (n < 0) {
-                inputEnded = true;
-            } else {
-                strm.next_in = input.data();
-                strm.avail_in = static_cast<size_t>(n);
-            }
-        }
-        lzma_ret ret = lzma_code(&strm, inputEnded ? LZMA_FINISH : LZMA_RUN);
-        decodedBytes_.store(static_cast<int64_t>(strm.total_out), std::memory_order_relaxed);
-        const bool done = ret == LZMA_STREAM_END || (header.sizeKnown() && strm.total_out >= size);
-        if (ret != LZMA_OK && ret != LZMA_STREAM_END)
-            throw dataError();
-        if (strm.avail_out == 0 || done) {
-            out.write(output.data(), 0, static_cast<int>(output.size() - strm.avail_out));
-            strm.next_out = output.data();
-            strm.avail_out = output.size();
-        }
-        if (done)
+        if (total == size) {
+            flush();
             return;
+        }
+        if (inputPos == inputSize && !inputEnded) {
+            int n = in.read(input.data(), 0, kInputBufferSize);
+            inputEnded = n < 0;
+            inputPos = 0;
+            inputSize = n < 0 ? 0 : static_cast<size_t>(n);
+        }
+        if (state.dicPos == state.dicBufSize) {
+            flush();
+            state.dicPos = 0;
+            written = 0;
+        }
+        // Never past a known size: a stream may go on (an end marker, other bytes) after it.
+        const SizeT limit = static_cast<SizeT>(
+            std::min<uint64_t>(state.dicBufSize, state.dicPos + std::min<uint64_t>(size - total, kFlushSize)));
+        SizeT consumed = inputSize - inputPos;
+        const SizeT before = state.dicPos;
+        ELzmaStatus status;
+        const SRes result =
+            LzmaDec_DecodeToDic(&state, limit, input.data() + inputPos, &consumed, LZMA_FINISH_ANY, &status);
+        inputPos += consumed;
+        total += state.dicPos - before;
+        decodedBytes_.store(static_cast<int64_t>(total), std::memory_order_relaxed);
+        if (result != SZ_OK)
+            throw dataError();
+        if (state.dicPos - written >= kFlushSize)
+            flush();
+        if (status == LZMA_STATUS_FINISHED_WITH_MARK) {
+            // An end marker before the known size is a stream that lost its end.
+            if (header.sizeKnown() && total != size)
+                throw dataError();
+            flush();
+            return;
+        }
+        if (inputEnded && consumed == 0 && state.dicPos == before)
+            throw dataError(); // the data ends early
     }
 }
 

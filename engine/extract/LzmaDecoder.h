@@ -1,6 +1,7 @@
 #pragma once
 // The LZMA-alone header as this program reads and checks it, and the decoder of the stream behind
-// it (liblzma's raw LZMA1 decoder), which publishes how many bytes it has produced so far.
+// it (the LZMA SDK's decoder, which takes every valid header), which publishes how many bytes it has
+// produced so far.
 
 #include "engine/base/Streams.h"
 
@@ -32,7 +33,8 @@ public:
 
     // Decodes the stream that follows the header into out until the known size is reached or, for
     // an unknown size, to the end marker. Every error of the decoder (also data that ends early) is
-    // IoError "Error in data stream"; errors of in and out pass as they are.
+    // IoError "Error in data stream"; a window the process cannot allocate is IoError "Not enough
+    // memory for the dictionary: ..." with the bytes it needs; errors of in and out pass as they are.
     void decode(const LzmaHeader& header, InputStream& in, OutputStream& out);
 
     // Bytes produced so far; read whole from any thread.

@@ -10,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <locale.h>
@@ -54,10 +55,10 @@ private:
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
-// Follows the unpacking tool's secure extraction through the listing, so that no record (and no
-// owner or mode change made from it later, as root) names a path the tool refused to write: an
-// absolute name, a ".." component, or a path through a symbolic link that an earlier entry made or
-// that is already on disk.
+// Follows the unpacking tool's secure extraction through the listing, so that the records of what
+// the tool refuses to write are marked: verify fails on them, and no owner or mode change made from
+// them later, as root, reaches the path. Refused are an absolute name, a ".." component, and a path
+// through a symbolic link that an earlier entry made or that is already on disk.
 class EntryGuard {
 public:
     explicit EntryGuard(const std::string& destination) : destination_(destination) {}
@@ -140,11 +141,8 @@ void UnzipStep::list() {
             std::string name = stored;
             if (paths::startsWith(name, "__MACOSX"))
                 continue;
-            if (!guard.admit(name, archive_entry_filetype(entry) == AE_IFLNK))
-                continue;
-            // The central directory's field is 32 bits wide; zip64 marks larger sizes with all ones.
-            auto field = size > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(size);
-            entries_.emplace_back(destination_ + "/" + name, static_cast<int32_t>(field));
+            const bool refused = !guard.admit(name, archive_entry_filetype(entry) == AE_IFLNK);
+            entries_.emplace_back(destination_ + "/" + name, size, refused);
         }
     } catch (const std::exception& e) {
         printTrace(e);
@@ -152,9 +150,12 @@ void UnzipStep::list() {
 }
 
 std::unique_ptr<ProgressMonitor> UnzipStep::createMonitor(ProgressCallback& callback) {
+    // The monitor counts in 32 bits; a larger file is watched as if it were that large.
     std::map<std::string, int32_t> sizes;
-    for (const auto& record : entries_)
-        sizes[record.file()] = record.size;
+    for (const auto& record : entries_) {
+        if (!record.refused)
+            sizes[record.file()] = static_cast<int32_t>(std::min<int64_t>(record.size, INT32_MAX));
+    }
     return std::make_unique<FileSizeMonitor>(std::move(sizes), callback);
 }
 
@@ -167,6 +168,8 @@ bool UnzipStep::needsEscalation() {
     if (paths::exists(destination_) && !paths::isWritable(destination_))
         return true;
     for (const auto& record : entries_) {
+        if (record.refused)
+            continue;
         if (!paths::isWritable(nearestExistingAncestor(record.file()))) {
             debug(record.file() + " not writeable, must escalate.");
             return true;
@@ -180,6 +183,12 @@ bool UnzipStep::verify() {
         return false;
     for (const auto& record : entries_) {
         const std::string f = record.file();
+        // Whatever stands there was not written from this zip.
+        if (record.refused) {
+            debug("Verify failed on " + f + ": refused, the name leaves the destination or passes through a "
+                                            "symbolic link");
+            return false;
+        }
         if (!paths::exists(f)) {
             debug("Verify failed on " + f + ": not found");
             return false;

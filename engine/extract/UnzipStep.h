@@ -24,8 +24,8 @@ public:
     int64_t requiredBytes() override { return totalSize_; }
     std::string kind() const override { return "UnzipStep"; }
 
-    // One record per entry, except those under "__MACOSX" and those the unpacking tool refuses to
-    // write (names that leave the destination or pass through a symbolic link).
+    // One record per entry, except those under "__MACOSX". Entries the unpacking tool refuses to write
+    // (names that leave the destination or pass through a symbolic link) are marked refused.
     const std::vector<ZipEntryRecord>& entries() const { return entries_; }
     // Uncompressed sizes of all entries, "__MACOSX" included.
     int64_t totalSize() const { return totalSize_; }

@@ -7,12 +7,16 @@
 namespace tarnhold {
 
 struct ZipEntryRecord {
-    ZipEntryRecord(std::string path, int32_t size) : path(std::move(path)), size(size) {}
+    ZipEntryRecord(std::string path, int64_t size, bool refused = false)
+        : path(std::move(path)), size(size), refused(refused) {}
 
     // The destination, "/" and the name as stored (a folder keeps its trailing "/").
     std::string path;
-    // The uncompressed size from the central directory; negative from 2 GiB on, and then never verifies.
-    int32_t size;
+    // The uncompressed size from the central directory (zip64 sizes included).
+    int64_t size;
+    // The unpacking tool does not write this entry: its name leaves the destination or passes
+    // through a symbolic link. It never verifies, and nothing may act on its path.
+    bool refused;
 
     // path as a file path, without the trailing "/".
     std::string file() const;

@@ -211,10 +211,9 @@ TEST_P(ExecuteFailure, PrintsAndRaisesWithBothFilesClosedAndNothingUnpacked) {
     EXPECT_EQ(step.decoder(), nullptr);
     ASSERT_TRUE(step.temporaryZipPath());
     const std::string zip = *step.temporaryZipPath();
-    EXPECT_TRUE(support::exists(zip)); // stays behind
+    EXPECT_FALSE(support::exists(zip)); // removed again, not left in the temporary folder
     EXPECT_FALSE(isOpenHere(zip));
     EXPECT_FALSE(isOpenHere(archive));
-    ::unlink(zip.c_str());
 }
 
 std::vector<FailureCase> failureCases() {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {
-    const char* name;
+    std::string name;
     std::string archive;
     std::string expected; // decoded bytes; empty with an error
     const char* error;
@@ -106,11 +106,29 @@ std::vector<DecodeCase> decodeCases() {
         {"EndMarkerBeforeTheKnownSize",
          header(93, 1 << 16, d.size() + 1) + lzmatest::encode(d, {.endMarker = true}).substr(13), "",
          "Error in data stream"},
-        // The header allows these; liblzma decodes only lc + lp up to 4.
-        {"Properties224", header(224, 1 << 16, 10) + known.substr(13), "", "Error in data stream"},
-        {"LcPlusLpFive", header((2 * 5 + 1) * 9 + 4, 1 << 16, 10) + known.substr(13), "",
-         "Error in data stream"},
     };
+}
+
+// Headers that liblzma refuses but the format allows (any properties byte up to 224).
+std::vector<DecodeCase> wideContextCases() {
+    const std::string d = data().substr(0, 100000);
+    std::vector<DecodeCase> cases;
+    const struct {
+        const char* name;
+        uint32_t lc, lp, pb;
+    } settings[] = {{"Lc8Lp4Pb4", 8, 4, 4}, {"Lc4Lp1Pb2", 4, 1, 2}, {"Lc5Lp0Pb0", 5, 0, 0},
+                    {"Lc3Lp2Pb1", 3, 2, 1}, {"Lc8Lp0Pb2", 8, 0, 2}, {"Lc1Lp4Pb3", 1, 4, 3}};
+    for (const auto& s : settings) {
+        cases.push_back({s.name, lzmatest::encodeWithSdk(d, {.lc = s.lc, .lp = s.lp, .pb = s.pb}), d, nullptr});
+        cases.push_back({std::string(s.name) + "UnknownSize",
+                         lzmatest::encodeWithSdk(d, {.lc = s.lc, .lp = s.lp, .pb = s.pb, .storeSize = false}), d,
+                         nullptr});
+    }
+    return cases;
+}
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class Decoding : public testing::TestWithParam<DecodeCase> {};
@@ -138,7 +156,51 @@ TEST_P(Decoding, DecodesToTheSizeOrEndMarkerAndReportsEveryDecoderErrorAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::ValuesIn(decodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WideContext, Decoding, testing::ValuesIn(wideContextCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// liblzma's decoding of an LZMA-alone file, as the reference where it decodes the header at all.
+std::string decodeWithLiblzma(const std::string& archive) {
+    lzma_stream strm = LZMA_STREAM_INIT;
+    EXPECT_EQ(lzma_alone_decoder(&strm, UINT64_MAX), LZMA_OK);
+    strm.next_in = reinterpret_cast<const uint8_t*>(archive.data());
+    strm.avail_in = archive.size();
+    std::string out;
+    uint8_t buffer[1 << 16];
+    lzma_ret ret;
+    do {
+        strm.next_out = buffer;
+        strm.avail_out = sizeof buffer;
+        ret = lzma_code(&strm, LZMA_FINISH);
+        out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
+    } while (ret == LZMA_OK);
+    EXPECT_EQ(ret, LZMA_STREAM_END);
+    lzma_end(&strm);
+    return out;
+}
+
+// Both decoders, on streams of both encoders, for every setting liblzma also takes.
+TEST(Decoding, MatchesLiblzmaByteForByteWhereBothDecode) {
+    const std::string d = data();
+    for (uint32_t lc = 0; lc <= 4; ++lc) {
+        for (uint32_t lp = 0; lc + lp <= 4; lp += 2) {
+            for (uint32_t pb : {0u, 2u, 4u}) {
+                const lzmatest::Encoding e{.lc = lc, .lp = lp, .pb = pb};
+                for (const std::string& archive : {lzmatest::encode(d, e), lzmatest::encodeWithSdk(d, e)}) {
+                    SCOPED_TRACE(testing::Message() << "lc " << lc << " lp " << lp << " pb " << pb);
+                    testsupport::MemoryInputStream in(archive);
+                    testsupport::MemoryOutputStream out;
+                    LzmaDecoder decoder;
+                    decoder.decode(LzmaDecoder::readHeader(in), in, out);
+                    const std::string reference = decodeWithLiblzma(archive);
+                    EXPECT_EQ(reference.size(), d.size());
+                    EXPECT_TRUE(out.bytes == reference);
+                }
+            }
+        }
+    }
+}
 
 struct FakeSource : DecoderSource {
     std::atomic<std::shared_ptr<const LzmaDecoder>> current;

@@ -1,6 +1,6 @@
 #pragma once
-// LZMA-alone archives made by the tests: headers byte by byte, streams with liblzma's encoder, and
-// whole payloads from a folder with the payload tool.
+// LZMA-alone archives made by the tests: headers byte by byte, streams with liblzma's encoder (or the
+// LZMA SDK's, for the headers liblzma refuses), and whole payloads from a folder with the payload tool.
 
 #include "MemoryStreams.h"
 #include "TestSupport.h"
@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <lzma/LzmaEnc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -62,6 +64,36 @@ inline std::string encode(const std::string& data, const Encoding& e = {}) {
     EXPECT_EQ(ret, LZMA_STREAM_END);
     lzma_end(&strm);
     return out;
+}
+
+// data coded as an LZMA-alone file by the LZMA SDK's encoder, which takes every lc up to 8 and lp up
+// to 4 (liblzma's encoder and decoder stop at lc + lp = 4).
+inline std::string encodeWithSdk(const std::string& data, const Encoding& e = {}) {
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = 1;
+    props.lc = static_cast<int>(e.lc);
+    props.lp = static_cast<int>(e.lp);
+    props.pb = static_cast<int>(e.pb);
+    props.dictSize = e.dictionary;
+    props.numThreads = 1;
+    ISzAlloc alloc = {[](void*, size_t size) { return std::malloc(size); },
+                      [](void*, void* address) { std::free(address); }};
+    std::string stream(data.size() + data.size() / 2 + (1 << 16), '\0');
+    SizeT streamSize = stream.size();
+    Byte properties[LZMA_PROPS_SIZE];
+    SizeT propertiesSize = LZMA_PROPS_SIZE;
+    const bool marker = e.endMarker || !e.storeSize;
+    SRes rc = LzmaEncode(reinterpret_cast<Byte*>(stream.data()), &streamSize,
+                         reinterpret_cast<const Byte*>(data.data()), data.size(), &props, properties,
+                         &propertiesSize, marker ? 1 : 0, nullptr, &alloc, &alloc);
+    EXPECT_EQ(rc, SZ_OK);
+    stream.resize(streamSize);
+    EXPECT_EQ(properties[0], (e.pb * 5 + e.lp) * 9 + e.lc);
+    // The encoder writes its own (rounded) dictionary size.
+    std::string h = header(properties[0], 0, e.storeSize ? data.size() : kUnknownSize);
+    h.replace(1, 4, reinterpret_cast<const char*>(properties + 1), 4);
+    return h + stream;
 }
 
 // Bytes that compress somewhat but still need many matches and literals.

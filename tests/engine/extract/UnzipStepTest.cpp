@@ -2,12 +2,14 @@
 
 #include "engine/extract/UnzipStep.h"
 #include "TestSupport.h"
+#include "Zip64Fixture.h"
 #include "ZipFixture.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/runner/CommandRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,19 +30,20 @@ struct RecordingListener : StepListener {
 
 struct Listed {
     std::string path;
-    int32_t size;
+    int64_t size;
+    bool refused = false;
     bool operator==(const Listed&) const = default;
 };
 
 std::vector<Listed> listing(const UnzipStep& step) {
     std::vector<Listed> out;
     for (const auto& r : step.entries())
-        out.push_back({r.path, r.size});
+        out.push_back({r.path, r.size, r.refused});
     return out;
 }
 
 void PrintTo(const Listed& l, std::ostream* os) {
-    *os << l.path << " (" << l.size << ")";
+    *os << l.path << " (" << l.size << (l.refused ? ", refused)" : ")");
 }
 
 void unpack(UnzipStep& step) {
@@ -206,9 +209,9 @@ TEST(UnzipStep, AZipWithoutRecordsFailsWithNoText) {
     }
 }
 
-// The helper unpacks as root: no record may name a path outside the destination, or the owner and
-// mode changes made from the records would reach it.
-TEST(UnzipStep, NamesThatLeaveTheDestinationGetNoRecordAndAreNotWritten) {
+// The helper unpacks as root: a name that leaves the destination is marked refused, so that no owner
+// or mode change reaches it, and verify fails on it: the unpack did not deliver what the zip holds.
+TEST(UnzipStep, NamesThatLeaveTheDestinationAreRefusedNotWrittenAndFailVerify) {
     support::TempDir dir;
     const std::string dest = dir / "dest";
     support::makeDirs(dest);
@@ -223,15 +226,73 @@ TEST(UnzipStep, NamesThatLeaveTheDestinationGetNoRecordAndAreNotWritten) {
     UnzipStep step(dir / "p.zip", dest);
     unpack(step);
 
-    EXPECT_EQ(listing(step), (std::vector<Listed>{{dest + "/out", int32_t(dir.path().size())},
+    EXPECT_EQ(listing(step), (std::vector<Listed>{{dest + "/../up", 1, true},
+                                                  {dest + "//" + dir / "absolute", 1, true},
+                                                  {dest + "/sub/../../dotdot", 1, true},
+                                                  {dest + "/out", int64_t(dir.path().size())},
+                                                  {dest + "/out/through-zip-link", 1, true},
+                                                  {dest + "/ondisk/through-disk-link", 1, true},
                                                   {dest + "/out-later/", 0},
                                                   {dest + "/out-later/kept", 1},
                                                   {dest + "/self", 1},
+                                                  {dest + "/self/x", 1, true},
                                                   {dest + "/fine", 2}}));
     EXPECT_EQ(step.totalSize(), 1 + 1 + 1 + int64_t(dir.path().size()) + 1 + 1 + 1 + 1 + 1 + 2);
     for (const char* name : {"up", "absolute", "dotdot", "through-zip-link", "through-disk-link", "x"})
         EXPECT_FALSE(support::exists(dir / name)) << name;
+    EXPECT_EQ(support::readFile(dest + "/fine"), "ok");
+    RecordingListener listener;
+    step.addListener(&listener);
+    EXPECT_FALSE(step.verify());
+    EXPECT_EQ(listener.reports,
+              (Reports{{"debug", "Verify failed on " + dest + "/../up: refused, the name leaves the destination "
+                                                              "or passes through a symbolic link"}}));
+}
+
+// A refused entry fails even when a file of the right size stands behind the link.
+TEST(UnzipStep, ARefusedEntryFailsVerifyWhateverTheLinkReaches) {
+    support::TempDir dir;
+    const std::string dest = dir / "dest";
+    support::makeDirs(dest);
+    support::makeDirs(dir / "elsewhere");
+    support::writeFile(dir / "elsewhere/readme.txt", "older");
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dest + "/docs").c_str()), 0);
+    support::writeZip(dir / "p.zip", {zipFile("fine", "ok"), zipFile("docs/readme.txt", "newer")});
+    UnzipStep step(dir / "p.zip", dest);
+    unpack(step);
+    RecordingListener listener;
+    step.addListener(&listener);
+
+    EXPECT_FALSE(step.verify());
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0].second, "Verify failed on " + dest +
+                                              "/docs/readme.txt: refused, the name leaves the destination or "
+                                              "passes through a symbolic link");
+    EXPECT_EQ(support::readFile(dir / "elsewhere/readme.txt"), "older");
+    EXPECT_FALSE(step.needsEscalation()); // a refused path is not one the user must be able to write
+}
+
+// Sizes of 2 GiB and more stay whole, in the listing and in verify (both files sparse).
+TEST(UnzipStep, AZip64EntryOfMoreThan2GiBListsAndVerifiesItsFullSize) {
+    support::TempDir dir;
+    const uint64_t size = (uint64_t(2) << 30) + 1024;
+    const auto zip = ziptest::zip64OfZeros("big.bin", size);
+    int fd = ::open((dir / "p.zip").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, zip.head.data(), zip.head.size(), 0), ssize_t(zip.head.size()));
+    ASSERT_EQ(::pwrite(fd, zip.tail.data(), zip.tail.size(), off_t(zip.head.size() + size)),
+              ssize_t(zip.tail.size()));
+    ::close(fd);
+    UnzipStep step(dir / "p.zip", dir / "dest");
+    EXPECT_EQ(listing(step), (std::vector<Listed>{{dir / "dest/big.bin", int64_t(size)}}));
+    EXPECT_EQ(step.totalSize(), int64_t(size));
+
+    support::makeDirs(dir / "dest");
+    support::writeFile(dir / "dest/big.bin", "");
+    ASSERT_EQ(::truncate((dir / "dest/big.bin").c_str(), off_t(size)), 0);
     EXPECT_TRUE(step.verify());
+    ASSERT_EQ(::truncate((dir / "dest/big.bin").c_str(), off_t(size - 1)), 0);
+    EXPECT_FALSE(step.verify());
 }
 
 TEST(UnzipStep, MonitorWatchesTheRecordsFiles) {
