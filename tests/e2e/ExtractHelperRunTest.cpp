@@ -3,8 +3,10 @@
 
 #include "LzmaFixture.h"
 #include "MemoryStreams.h"
+#include "RawZipFixture.h"
 #include "TestMount.h"
 #include "TestSupport.h"
+#include "ZipFixture.h"
 #include "engine/extract/ExtractArchiveStep.h"
 #include "engine/helper/StepListCodec.h"
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -191,9 +194,9 @@ TEST(ExtractHelperRun, BrokenCompressedDataEndsTheHelperWith255BeforeAnythingIsU
         EXPECT_THAT(events, testing::Not(testing::Contains("D Changing file permissions")));
         EXPECT_EQ(support::readFile(dir / "good").size(), good.size());
         EXPECT_FALSE(support::exists(game + "/Game.app"));
-        // The temporary zip stays behind, as the failed step leaves it.
+        // The half-decoded temporary zip is removed, not left in /tmp.
         auto zips = temporaryZipsOf(name);
-        EXPECT_EQ(zips.size(), 1u);
+        EXPECT_TRUE(zips.empty());
         for (const auto& z : zips)
             ::unlink(z.c_str());
     }
@@ -225,4 +228,167 @@ TEST(ExtractHelperRun, AFullTemporaryFolderEndsTheHelperWith255) {
         EXPECT_FALSE(support::exists(dir + "/game/big"));
     }
     support::removeTree(dir);
+}
+
+// Each row's payload is damaged or hostile, or merely unusual. A row ends as it says: installed with
+// exactly the zip's bytes in place, a failed step ("F" before "$"), or a failed helper (255, no "$");
+// never "$" alone with wrong or missing data.
+TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    enum class Outcome { Installed, StepFailed, HelperFailed };
+    struct Row {
+        const char* name;
+        // The archive's bytes; it may prepare the game folder (dir/game) too.
+        std::function<std::string(const std::string& dir)> archive;
+        Outcome outcome;
+        std::vector<std::string> errorTexts; // the helper's; "GAME" stands for the game folder
+        std::function<void(const std::string& dir)> check;
+        bool tinyGameVolume = false; // the game folder on a 2 MiB file system
+    };
+    const std::string data = lzmatest::sampleData(300000, 5);
+    const uint64_t bigSize = (uint64_t(2) << 30) + 1;
+    auto zipOf = [](const std::vector<support::ZipEntry>& entries, const std::string& dir) {
+        support::writeZip(dir + "/p.zip", entries);
+        return support::readFile(dir + "/p.zip");
+    };
+    auto lzmaOf = [](const std::string& zip) { return lzmatest::encode(zip); };
+    auto installedAsZipped = [data](const std::string& dir) {
+        EXPECT_TRUE(support::readFile(dir + "/game/Maps/data.bin") == data);
+        EXPECT_EQ(support::readFile(dir + "/game/readme.txt"), "Tarnhold II\n");
+    };
+    auto wideContext = [&, zipOf](uint32_t lc, uint32_t lp, uint32_t pb) {
+        return [=](const std::string& dir) {
+            return lzmatest::encodeWithSdk(
+                zipOf({support::zipFile("Maps/data.bin", data), support::zipFile("readme.txt", "Tarnhold II\n")},
+                      dir),
+                {.lc = lc, .lp = lp, .pb = pb});
+        };
+    };
+    const std::vector<Row> rows = {
+        {"FullVolume",
+         [&](const std::string& dir) {
+             std::mt19937 random(9);
+             std::string blob(6'000'000, '\0');
+             for (char& c : blob)
+                 c = static_cast<char>(random());
+             return lzmaOf(zipOf({support::zipFile("small.txt", "fits"), support::zipFile("blob1.bin", blob)}, dir));
+         },
+         Outcome::StepFailed,
+         {"Verify failed on GAME/blob1.bin: not found"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/blob1.bin")); },
+         true},
+        {"StoredEntryWithAChangedByte",
+         [&](const std::string&) {
+             std::string zip = ziptest::storedZip({{"readme.txt", "Tarnhold II\n"}, {"Maps/data.bin", data}});
+             zip[zip.find(data) + 1000] ^= 0x01;
+             return lzmaOf(zip);
+         },
+         Outcome::StepFailed,
+         {"Verify failed on GAME/Maps/data.bin: not found"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/Maps/data.bin")); }},
+        {"DamagedDeflateStream",
+         [&](const std::string& dir) {
+             std::string zip = zipOf({support::zipFile("readme.txt", "Tarnhold II\n"),
+                                      support::zipFile("Maps/data.bin", data)},
+                                     dir);
+             zip[zip.size() / 2] ^= 0x10;
+             return lzmaOf(zip);
+         },
+         Outcome::StepFailed,
+         {"Verify failed on GAME/Maps/data.bin: not found"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/Maps/data.bin")); }},
+        {"EntryUnderALinkedFolder",
+         [&](const std::string& dir) {
+             // The folder behind the link holds a file of the same name and size: it must neither
+             // count as unpacked nor get the owner and mode.
+             support::makeDirs(dir + "/elsewhere");
+             support::writeFile(dir + "/elsewhere/readme.txt", "older", 0640);
+             support::makeDirs(dir + "/game");
+             EXPECT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/game/docs").c_str()), 0);
+             return lzmaOf(zipOf({support::zipFile("fine.txt", "ok"), support::zipFile("docs/readme.txt", "newer")},
+                                 dir));
+         },
+         Outcome::StepFailed,
+         {"Verify failed on GAME/docs/readme.txt: refused"},
+         [](const std::string& dir) {
+             EXPECT_EQ(support::readFile(dir + "/elsewhere/readme.txt"), "older");
+             struct stat st = lstatOf(dir + "/elsewhere/readme.txt");
+             EXPECT_EQ(st.st_uid, 0u);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }},
+        {"NameWithDotDot",
+         [&](const std::string& dir) {
+             return lzmaOf(zipOf({support::zipFile("fine.txt", "ok"), support::zipFile("../escaped", "x")}, dir));
+         },
+         Outcome::StepFailed,
+         {"Verify failed on GAME/../escaped: refused"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/escaped")); }},
+        {"Zip64EntryOf2GiBPlus1",
+         [&](const std::string&) {
+             const auto zip = ziptest::zip64OfZeros("big.bin", bigSize);
+             return lzmatest::encodeWithZeros(zip.head, zip.size, zip.tail);
+         },
+         Outcome::Installed,
+         {},
+         [&](const std::string& dir) {
+             struct stat st = lstatOf(dir + "/game/big.bin");
+             EXPECT_EQ(uint64_t(st.st_size), bigSize);
+             EXPECT_LT(st.st_blocks * 512, 1 << 20); // written as holes
+             EXPECT_EQ(st.st_uid, support::nobodyUid());
+         }},
+        {"Lc8Lp4Pb4", wideContext(8, 4, 4), Outcome::Installed, {}, installedAsZipped},
+        {"Lc4Lp3Pb0", wideContext(4, 3, 0), Outcome::Installed, {}, installedAsZipped},
+        {"Lc5Lp0Pb2", wideContext(5, 0, 2), Outcome::Installed, {}, installedAsZipped},
+        {"DictionaryOf1GiB",
+         [&](const std::string& dir) {
+             std::string archive = lzmaOf(zipOf({support::zipFile("readme.txt", "Tarnhold II\n")}, dir));
+             archive.replace(1, 4, std::string("\0\0\0\x40", 4));
+             return archive;
+         },
+         Outcome::HelperFailed,
+         {"Not enough memory for the dictionary: it needs 1073741824 bytes (1024 MiB)"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/readme.txt")); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        support::TempDir dir;
+        const std::string name = uniqueArchiveName();
+        support::writeFile(dir / name, row.archive(dir.path()));
+        support::makeDirs(dir / "game");
+        std::unique_ptr<support::TestMount> tiny;
+        if (row.tinyGameVolume) {
+            tiny = std::make_unique<support::TestMount>(dir / "game", "tmpfs", "size=2m");
+            ASSERT_TRUE(tiny->mounted());
+        }
+
+        auto result = runHelper(
+            {std::make_shared<ExtractArchiveStep>(dir / name, dir / "game", "nobody", "777", std::nullopt)});
+
+        const Events events = testsupport::messagesOf(result.out);
+        ASSERT_FALSE(events.empty());
+        switch (row.outcome) {
+        case Outcome::Installed:
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(events.back(), "$") << result.err;
+            EXPECT_THAT(events, testing::Not(testing::Contains("F"))) << result.err;
+            break;
+        case Outcome::StepFailed:
+            ASSERT_GE(events.size(), 2u);
+            EXPECT_EQ(events[events.size() - 2], "F") << result.err;
+            EXPECT_EQ(events.back(), "$");
+            break;
+        case Outcome::HelperFailed:
+            EXPECT_EQ(result.status, 255);
+            EXPECT_EQ(events.back(), "<end>");
+            break;
+        }
+        for (std::string text : row.errorTexts) {
+            if (auto at = text.find("GAME"); at != std::string::npos)
+                text.replace(at, 4, dir / "game");
+            EXPECT_THAT(result.err, HasSubstr(text));
+        }
+        row.check(dir.path());
+        EXPECT_TRUE(temporaryZipsOf(name).empty());
+    }
 }

@@ -1,13 +1,19 @@
 // The unpacking tool as the command runner runs it.
 
+#include "RawZipFixture.h"
+#include "TestMount.h"
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/runner/CommandRunner.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <dirent.h>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +55,20 @@ std::set<std::string> names(const std::string& folder) {
 
 std::string ditto() {
     return support::bundleMacOSDir() + "/ditto";
+}
+
+// The tool started in folder with a relative destination, as the helper starts it.
+support::ProcessResult dittoIn(const std::string& folder, const std::string& zip, const std::string& destination) {
+    return support::run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -x -k --sequesterRsrc \"$3\" \"$4\"", "sh",
+                         folder, ditto(), zip, destination});
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random());
+    return data;
 }
 
 } // namespace
@@ -161,5 +181,127 @@ TEST(Ditto, EndsWithAStatusAndALineOnItsErrorOutput) {
         auto bad = support::run(argv);
         EXPECT_EQ(bad.status, 2);
         EXPECT_NE(bad.err.find("usage: ditto"), std::string::npos);
+    }
+}
+
+// Each row's zip holds one entry that cannot be read intact between two good ones; the bad entry's
+// name had an older file, which must not survive either (nor may a zero-filled one take its place).
+TEST(Ditto, AnEntryThatIsNotReadIntactFailsWithItsNameAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& zip)> make;
+        const char* cause;
+    };
+    const std::string data = randomBytes(100000, 3) + std::string(200000, 'z');
+    const std::vector<Case> cases = {
+        {"StoredWithAWrongCrc",
+         [&](const std::string& zip) {
+             support::writeFile(zip, ziptest::storedZip({{"a.txt", "first"}, {"bad.bin", data, true},
+                                                         {"z.txt", "last"}}));
+         },
+         "CRC"},
+        {"StoredWithAChangedByte",
+         [&](const std::string& zip) {
+             std::string bytes = ziptest::storedZip({{"a.txt", "first"}, {"bad.bin", data}, {"z.txt", "last"}});
+             bytes[bytes.find(data) + 5000] ^= 0x40;
+             support::writeFile(zip, bytes);
+         },
+         "CRC"},
+        {"DamagedDeflateStream",
+         [&](const std::string& zip) {
+             support::writeZip(zip, {zipFile("a.txt", "first"), zipFile("bad.bin", data), zipFile("z.txt", "last")});
+             std::string bytes = support::readFile(zip);
+             bytes[bytes.size() / 2] ^= 0x10;
+             support::writeFile(zip, bytes);
+         },
+         "ZIP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        c.make(dir / "p.zip");
+        support::makeDirs(dir / "dest");
+        support::writeFile(dir / "dest/bad.bin", std::string(data.size(), 'o'));
+
+        auto result = support::run({ditto(), "-x", "-k", "--sequesterRsrc", dir / "p.zip", dir / "dest"});
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, testing::HasSubstr("ditto: bad.bin: "));
+        EXPECT_THAT(result.err, testing::HasSubstr(c.cause));
+        EXPECT_EQ(names(dir / "dest"), (std::set<std::string>{"a.txt", "z.txt"}));
+        EXPECT_EQ(support::readFile(dir / "dest/z.txt"), "last");
+    }
+}
+
+// A destination on a full volume: the entry that does not fit fails and is removed, not left at
+// its stated length with zeros where the data should be.
+TEST(Ditto, AFullVolumeFailsTheEntryAndRemovesIt) {
+    RERUN_TEST_AS(support::inMountNamespace(), "");
+    support::TempDir dir;
+    const std::string blob = randomBytes(6'000'000, 11);
+    support::writeZip(dir / "p.zip", {zipFile("small.txt", "fits"), zipFile("blob1.bin", blob),
+                                      zipFile("after.txt", "fits too")});
+    support::makeDirs(dir / "dest");
+    support::TestMount tiny(dir / "dest", "tmpfs", "size=2m");
+    ASSERT_TRUE(tiny.mounted());
+
+    auto result = support::run({ditto(), "-x", "-k", "--sequesterRsrc", dir / "p.zip", dir / "dest"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, testing::HasSubstr("ditto: blob1.bin: write failed: No space left on device"));
+    EXPECT_FALSE(support::exists(dir / "dest/blob1.bin"));
+    EXPECT_EQ(support::readFile(dir / "dest/small.txt"), "fits");
+    EXPECT_EQ(support::readFile(dir / "dest/after.txt"), "fits too");
+}
+
+// Runs of zeros are written as holes; the file still reads back as stored and is exactly as long.
+TEST(Ditto, ZeroRunsReadBackAsStoredAtTheExactLength) {
+    support::TempDir dir;
+    const std::string middle = "head" + std::string(300000, '\0') + "tail";
+    const std::string trailing = "head" + std::string(300000, '\0');
+    support::writeFile(dir / "p.zip", ziptest::storedZip({{"middle", middle}, {"trailing", trailing},
+                                                          {"zeros", std::string(200000, '\0')}}));
+    ASSERT_TRUE(unzip(dir / "p.zip", dir / "dest"));
+    EXPECT_TRUE(support::readFile(dir / "dest/middle") == middle);
+    EXPECT_TRUE(support::readFile(dir / "dest/trailing") == trailing);
+    EXPECT_TRUE(support::readFile(dir / "dest/zeros") == std::string(200000, '\0'));
+}
+
+// The helper starts the tool in the destination's pinned parent with "./name" (or "." for the
+// pinned folder itself); a link in place of the destination is refused as root, not followed.
+TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    support::writeZip(dir / "p.zip", {zipFolder("Maps/", 0750), zipFile("Maps/a.map", "map")});
+    support::makeDirs(dir / "parent/existing");
+    support::makeDirs(dir / "elsewhere");
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "parent/linked").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "via").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string folder, destination;
+        std::string landed; // where Maps/a.map must be, empty when refused
+    };
+    const std::vector<Case> cases = {
+        {"Missing", dir / "parent", "./new", dir / "parent/new"},
+        {"Existing", dir / "parent", "./existing", dir / "parent/existing"},
+        {"ThePinnedFolder", dir / "parent/existing", ".", dir / "parent/existing"},
+        {"Nested", dir / "parent", "./a/b", dir / "parent/a/b"},
+        {"LinkedRelative", dir / "parent", "./linked", ""},
+        {"AbsoluteThroughALink", dir.path(), dir / "via/absolute", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = dittoIn(c.folder, dir / "p.zip", c.destination);
+        if (c.landed.empty()) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.err, testing::HasSubstr("Cannot extract through symlink"));
+            EXPECT_TRUE(names(dir / "elsewhere").empty());
+            EXPECT_FALSE(support::exists(dir / "parent/absolute"));
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(support::readFile(c.landed + "/Maps/a.map"), "map");
+            EXPECT_EQ(lstatOf(c.landed + "/Maps").st_mode, S_IFDIR | 0750u);
+        }
     }
 }

@@ -240,7 +240,8 @@ bool copyData(archive* in, archive_entry* entry, int fd, Failure& failure) {
             failure.cause = "data blocks out of order";
             return false;
         }
-        endsInHole = offset > received || allZeros(block, size);
+        if (size > 0 || offset > received)
+            endsInHole = offset > received || allZeros(block, size);
         if (size > 0 && !allZeros(block, size) &&
             !writeAll(fd, static_cast<const char*>(block), size, offset, failure))
             return false;

@@ -10,6 +10,7 @@
 #include <lzma.h>
 #include <lzma/LzmaEnc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -62,6 +63,43 @@ inline std::string encode(const std::string& data, const Encoding& e = {}) {
         out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
     } while (ret == LZMA_OK);
     EXPECT_EQ(ret, LZMA_STREAM_END);
+    lzma_end(&strm);
+    return out;
+}
+
+// head, then zeros zero bytes, then tail, coded as an LZMA-alone file without holding them all:
+// for payloads of several GiB that are mostly zeros.
+inline std::string encodeWithZeros(const std::string& head, uint64_t zeros, const std::string& tail) {
+    lzma_options_lzma options{};
+    lzma_lzma_preset(&options, 0);
+    options.dict_size = 1 << 20;
+    options.ext_flags = 0; // no end marker: the header holds the size
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream strm = LZMA_STREAM_INIT;
+    EXPECT_EQ(lzma_raw_encoder(&strm, filters), LZMA_OK);
+    std::string out = header(93, options.dict_size, head.size() + zeros + tail.size());
+    static const std::string block(1 << 20, '\0');
+    uint8_t buffer[1 << 16];
+    auto feed = [&](const char* data, size_t size, lzma_action action) {
+        strm.next_in = reinterpret_cast<const uint8_t*>(data);
+        strm.avail_in = size;
+        lzma_ret ret;
+        do {
+            strm.next_out = buffer;
+            strm.avail_out = sizeof buffer;
+            ret = lzma_code(&strm, action);
+            out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
+        } while (ret == LZMA_OK && (strm.avail_in > 0 || strm.avail_out == 0 || action == LZMA_FINISH));
+        return ret;
+    };
+    feed(head.data(), head.size(), LZMA_RUN);
+    for (uint64_t left = zeros; left > 0;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        feed(block.data(), n, LZMA_RUN);
+        left -= n;
+    }
+    feed(tail.data(), tail.size(), LZMA_RUN);
+    EXPECT_EQ(feed(nullptr, 0, LZMA_FINISH), LZMA_STREAM_END);
     lzma_end(&strm);
     return out;
 }

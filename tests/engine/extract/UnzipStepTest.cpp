@@ -2,7 +2,7 @@
 
 #include "engine/extract/UnzipStep.h"
 #include "TestSupport.h"
-#include "Zip64Fixture.h"
+#include "RawZipFixture.h"
 #include "ZipFixture.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/runner/CommandRunner.h"

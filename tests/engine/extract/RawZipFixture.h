@@ -1,11 +1,13 @@
 #pragma once
-// A zip of one stored entry of zero bytes in zip64 form, as large as a test needs (2 GiB and more),
-// written sparse: the entry's data is a hole, so the file costs no disk.
+// Zips written byte by byte where the tests need what a zip library would not write: stored entries
+// with a wrong CRC, and one stored entry of zero bytes in zip64 form, as large as a test needs (2 GiB
+// and more), which a file can hold sparse.
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ziptest {
 
@@ -106,6 +108,57 @@ inline Zip64OfZeros zip64OfZeros(const std::string& name, uint64_t size) {
     put(t, central.size(), 4);
     put(t, 0xffffffff, 4);
     put(t, 0, 2);
+    return zip;
+}
+
+struct StoredEntry {
+    std::string name, data;
+    bool wrongCrc = false; // the stored CRC has one bit flipped
+};
+
+// A zip of stored (uncompressed) files, mode rw-r--r--.
+inline std::string storedZip(const std::vector<StoredEntry>& entries) {
+    std::string zip, central;
+    for (const auto& e : entries) {
+        uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size()));
+        if (e.wrongCrc)
+            crc ^= 1;
+        const uint64_t offset = zip.size();
+        auto common = [&](std::string& out) { // from "version needed" to the extra field's length
+            put(out, 20, 2);
+            put(out, 0, 2);
+            put(out, 0, 2);
+            put(out, 0, 2);
+            put(out, 0x21, 2);
+            put(out, crc, 4);
+            put(out, e.data.size(), 4);
+            put(out, e.data.size(), 4);
+            put(out, e.name.size(), 2);
+            put(out, 0, 2);
+        };
+        put(zip, 0x04034b50, 4);
+        common(zip);
+        zip += e.name + e.data;
+        put(central, 0x02014b50, 4);
+        put(central, (3 << 8) | 20, 2);
+        common(central);
+        put(central, 0, 2);
+        put(central, 0, 2);
+        put(central, 0, 2);
+        put(central, uint64_t(0100644) << 16, 4);
+        put(central, offset, 4);
+        central += e.name;
+    }
+    const uint64_t centralOffset = zip.size();
+    zip += central;
+    put(zip, 0x06054b50, 4);
+    put(zip, 0, 2);
+    put(zip, 0, 2);
+    put(zip, entries.size(), 2);
+    put(zip, entries.size(), 2);
+    put(zip, central.size(), 4);
+    put(zip, centralOffset, 4);
+    put(zip, 0, 2);
     return zip;
 }
 
