@@ -118,8 +118,8 @@ void LzmaDecoder::decode(const LzmaHeader& header, InputStream& in, OutputStream
             written = 0;
         }
         // Never past a known size: a stream may go on (an end marker, other bytes) after it.
-        const SizeT limit = static_cast<SizeT>(
-            std::min<uint64_t>(state.dicBufSize, state.dicPos + std::min<uint64_t>(size - total, kFlushSize)));
+        const SizeT limit = static_cast<SizeT>(std::min<uint64_t>(
+            state.dicBufSize, state.dicPos + std::min<uint64_t>(size - total, kFlushSize)));
         SizeT consumed = inputSize - inputPos;
         const SizeT before = state.dicPos;
         ELzmaStatus status;

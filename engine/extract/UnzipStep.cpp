@@ -185,8 +185,9 @@ bool UnzipStep::verify() {
         const std::string f = record.file();
         // Whatever stands there was not written from this zip.
         if (record.refused) {
-            debug("Verify failed on " + f + ": refused, the name leaves the destination or passes through a "
-                                            "symbolic link");
+            debug("Verify failed on " + f +
+                  ": refused, the name leaves the destination or passes through a "
+                  "symbolic link");
             return false;
         }
         if (!paths::exists(f)) {

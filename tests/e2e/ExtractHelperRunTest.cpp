@@ -259,10 +259,10 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
     };
     auto wideContext = [&, zipOf](uint32_t lc, uint32_t lp, uint32_t pb) {
         return [=](const std::string& dir) {
-            return lzmatest::encodeWithSdk(
-                zipOf({support::zipFile("Maps/data.bin", data), support::zipFile("readme.txt", "Tarnhold II\n")},
-                      dir),
-                {.lc = lc, .lp = lp, .pb = pb});
+            return lzmatest::encodeWithSdk(zipOf({support::zipFile("Maps/data.bin", data),
+                                                  support::zipFile("readme.txt", "Tarnhold II\n")},
+                                                 dir),
+                                           {.lc = lc, .lp = lp, .pb = pb});
         };
     };
     const std::vector<Row> rows = {
@@ -272,7 +272,8 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
              std::string blob(6'000'000, '\0');
              for (char& c : blob)
                  c = static_cast<char>(random());
-             return lzmaOf(zipOf({support::zipFile("small.txt", "fits"), support::zipFile("blob1.bin", blob)}, dir));
+             return lzmaOf(
+                 zipOf({support::zipFile("small.txt", "fits"), support::zipFile("blob1.bin", blob)}, dir));
          },
          Outcome::StepFailed,
          {"Verify failed on GAME/blob1.bin: not found"},
@@ -289,9 +290,9 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
          [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/Maps/data.bin")); }},
         {"DamagedDeflateStream",
          [&](const std::string& dir) {
-             std::string zip = zipOf({support::zipFile("readme.txt", "Tarnhold II\n"),
-                                      support::zipFile("Maps/data.bin", data)},
-                                     dir);
+             std::string zip = zipOf(
+                 {support::zipFile("readme.txt", "Tarnhold II\n"), support::zipFile("Maps/data.bin", data)},
+                 dir);
              zip[zip.size() / 2] ^= 0x10;
              return lzmaOf(zip);
          },
@@ -306,8 +307,8 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
              support::writeFile(dir + "/elsewhere/readme.txt", "older", 0640);
              support::makeDirs(dir + "/game");
              EXPECT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/game/docs").c_str()), 0);
-             return lzmaOf(zipOf({support::zipFile("fine.txt", "ok"), support::zipFile("docs/readme.txt", "newer")},
-                                 dir));
+             return lzmaOf(zipOf(
+                 {support::zipFile("fine.txt", "ok"), support::zipFile("docs/readme.txt", "newer")}, dir));
          },
          Outcome::StepFailed,
          {"Verify failed on GAME/docs/readme.txt: refused"},
@@ -319,7 +320,8 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
          }},
         {"NameWithDotDot",
          [&](const std::string& dir) {
-             return lzmaOf(zipOf({support::zipFile("fine.txt", "ok"), support::zipFile("../escaped", "x")}, dir));
+             return lzmaOf(
+                 zipOf({support::zipFile("fine.txt", "ok"), support::zipFile("../escaped", "x")}, dir));
          },
          Outcome::StepFailed,
          {"Verify failed on GAME/../escaped: refused"},

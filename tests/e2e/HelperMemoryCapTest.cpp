@@ -52,7 +52,8 @@ TEST(HelperMemoryCap, AnAllocationBeyond256MiBFailsInsideTheHelper) {
             EXPECT_TRUE(support::exists(dir / "game/readme.txt")) << tc.name;
         } else {
             // The archive is not at fault: the text names the memory the dictionary needs.
-            EXPECT_THAT(result.err, HasSubstr("Not enough memory for the dictionary: it needs 1073741824 bytes"))
+            EXPECT_THAT(result.err,
+                        HasSubstr("Not enough memory for the dictionary: it needs 1073741824 bytes"))
                 << tc.name;
             EXPECT_THAT(result.err, testing::Not(HasSubstr("Error in data stream"))) << tc.name;
             EXPECT_EQ(testsupport::messagesOf(result.out).back(), "<end>") << tc.name;

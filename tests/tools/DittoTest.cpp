@@ -58,9 +58,10 @@ std::string ditto() {
 }
 
 // The tool started in folder with a relative destination, as the helper starts it.
-support::ProcessResult dittoIn(const std::string& folder, const std::string& zip, const std::string& destination) {
-    return support::run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -x -k --sequesterRsrc \"$3\" \"$4\"", "sh",
-                         folder, ditto(), zip, destination});
+support::ProcessResult dittoIn(const std::string& folder, const std::string& zip,
+                               const std::string& destination) {
+    return support::run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -x -k --sequesterRsrc \"$3\" \"$4\"",
+                         "sh", folder, ditto(), zip, destination});
 }
 
 std::string randomBytes(size_t size, unsigned seed) {
@@ -196,20 +197,22 @@ TEST(Ditto, AnEntryThatIsNotReadIntactFailsWithItsNameAndLeavesNoFile) {
     const std::vector<Case> cases = {
         {"StoredWithAWrongCrc",
          [&](const std::string& zip) {
-             support::writeFile(zip, ziptest::storedZip({{"a.txt", "first"}, {"bad.bin", data, true},
-                                                         {"z.txt", "last"}}));
+             support::writeFile(
+                 zip, ziptest::storedZip({{"a.txt", "first"}, {"bad.bin", data, true}, {"z.txt", "last"}}));
          },
          "CRC"},
         {"StoredWithAChangedByte",
          [&](const std::string& zip) {
-             std::string bytes = ziptest::storedZip({{"a.txt", "first"}, {"bad.bin", data}, {"z.txt", "last"}});
+             std::string bytes =
+                 ziptest::storedZip({{"a.txt", "first"}, {"bad.bin", data}, {"z.txt", "last"}});
              bytes[bytes.find(data) + 5000] ^= 0x40;
              support::writeFile(zip, bytes);
          },
          "CRC"},
         {"DamagedDeflateStream",
          [&](const std::string& zip) {
-             support::writeZip(zip, {zipFile("a.txt", "first"), zipFile("bad.bin", data), zipFile("z.txt", "last")});
+             support::writeZip(
+                 zip, {zipFile("a.txt", "first"), zipFile("bad.bin", data), zipFile("z.txt", "last")});
              std::string bytes = support::readFile(zip);
              bytes[bytes.size() / 2] ^= 0x10;
              support::writeFile(zip, bytes);
@@ -259,7 +262,8 @@ TEST(Ditto, ZeroRunsReadBackAsStoredAtTheExactLength) {
     support::TempDir dir;
     const std::string middle = "head" + std::string(300000, '\0') + "tail";
     const std::string trailing = "head" + std::string(300000, '\0');
-    support::writeFile(dir / "p.zip", ziptest::storedZip({{"middle", middle}, {"trailing", trailing},
+    support::writeFile(dir / "p.zip", ziptest::storedZip({{"middle", middle},
+                                                          {"trailing", trailing},
                                                           {"zeros", std::string(200000, '\0')}}));
     ASSERT_TRUE(unzip(dir / "p.zip", dir / "dest"));
     EXPECT_TRUE(support::readFile(dir / "dest/middle") == middle);

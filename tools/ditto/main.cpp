@@ -281,13 +281,15 @@ public:
 
     // Deepest first, so that a folder's own time is not changed by fixing one inside it.
     bool fixFolders() {
-        std::stable_sort(folders_.begin(), folders_.end(),
-                         [](const FolderFix& a, const FolderFix& b) { return a.parts.size() > b.parts.size(); });
+        std::stable_sort(folders_.begin(), folders_.end(), [](const FolderFix& a, const FolderFix& b) {
+            return a.parts.size() > b.parts.size();
+        });
         bool ok = true;
         for (const auto& folder : folders_) {
             Failure failure;
             auto fd = openFolders(destination_, folder.parts, folder.parts.size(), false, false, failure);
-            if (fd && (::fchmod(fd->get(), folder.mode) != 0 || ::futimens(fd->get(), folder.times.values) != 0))
+            if (fd &&
+                (::fchmod(fd->get(), folder.mode) != 0 || ::futimens(fd->get(), folder.times.values) != 0))
                 failure.cause = systemError("cannot set mode and times");
             if (!fd || !failure.cause.empty()) {
                 report(joined(folder.parts, folder.parts.size()), failure.cause);

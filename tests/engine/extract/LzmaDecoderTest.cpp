@@ -119,10 +119,11 @@ std::vector<DecodeCase> wideContextCases() {
     } settings[] = {{"Lc8Lp4Pb4", 8, 4, 4}, {"Lc4Lp1Pb2", 4, 1, 2}, {"Lc5Lp0Pb0", 5, 0, 0},
                     {"Lc3Lp2Pb1", 3, 2, 1}, {"Lc8Lp0Pb2", 8, 0, 2}, {"Lc1Lp4Pb3", 1, 4, 3}};
     for (const auto& s : settings) {
-        cases.push_back({s.name, lzmatest::encodeWithSdk(d, {.lc = s.lc, .lp = s.lp, .pb = s.pb}), d, nullptr});
+        cases.push_back(
+            {s.name, lzmatest::encodeWithSdk(d, {.lc = s.lc, .lp = s.lp, .pb = s.pb}), d, nullptr});
         cases.push_back({std::string(s.name) + "UnknownSize",
-                         lzmatest::encodeWithSdk(d, {.lc = s.lc, .lp = s.lp, .pb = s.pb, .storeSize = false}), d,
-                         nullptr});
+                         lzmatest::encodeWithSdk(d, {.lc = s.lc, .lp = s.lp, .pb = s.pb, .storeSize = false}),
+                         d, nullptr});
     }
     return cases;
 }

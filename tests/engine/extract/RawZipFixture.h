@@ -48,10 +48,10 @@ inline Zip64OfZeros zip64OfZeros(const std::string& name, uint64_t size) {
     Zip64OfZeros zip{"", "", size};
     std::string& h = zip.head;
     put(h, 0x04034b50, 4);
-    put(h, 45, 2); // version needed: zip64
-    put(h, 0, 2);  // flags
-    put(h, 0, 2);  // stored
-    put(h, 0, 2);  // time
+    put(h, 45, 2);   // version needed: zip64
+    put(h, 0, 2);    // flags
+    put(h, 0, 2);    // stored
+    put(h, 0, 2);    // time
     put(h, 0x21, 2); // date: 1 January 1980
     put(h, crc, 4);
     put(h, 0xffffffff, 4);
@@ -74,11 +74,11 @@ inline Zip64OfZeros zip64OfZeros(const std::string& name, uint64_t size) {
     put(central, 0xffffffff, 4);
     put(central, name.size(), 2);
     put(central, 20, 2);
-    put(central, 0, 2);                  // comment
-    put(central, 0, 2);                  // disk
-    put(central, 0, 2);                  // internal attributes
+    put(central, 0, 2);                       // comment
+    put(central, 0, 2);                       // disk
+    put(central, 0, 2);                       // internal attributes
     put(central, uint64_t(0100644) << 16, 4); // a regular file, rw-r--r--
-    put(central, 0, 4);                  // the local header's offset
+    put(central, 0, 4);                       // the local header's offset
     central += name;
     sizes(central);
 
@@ -120,7 +120,8 @@ struct StoredEntry {
 inline std::string storedZip(const std::vector<StoredEntry>& entries) {
     std::string zip, central;
     for (const auto& e : entries) {
-        uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size()));
+        uint32_t crc =
+            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size()));
         if (e.wrongCrc)
             crc ^= 1;
         const uint64_t offset = zip.size();

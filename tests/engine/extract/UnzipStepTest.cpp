@@ -1,8 +1,8 @@
 // The zip unpacking step: its listing, and its verdicts on what the real unpacking tool wrote.
 
 #include "engine/extract/UnzipStep.h"
-#include "TestSupport.h"
 #include "RawZipFixture.h"
+#include "TestSupport.h"
 #include "ZipFixture.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/runner/CommandRunner.h"
@@ -244,9 +244,9 @@ TEST(UnzipStep, NamesThatLeaveTheDestinationAreRefusedNotWrittenAndFailVerify) {
     RecordingListener listener;
     step.addListener(&listener);
     EXPECT_FALSE(step.verify());
-    EXPECT_EQ(listener.reports,
-              (Reports{{"debug", "Verify failed on " + dest + "/../up: refused, the name leaves the destination "
-                                                              "or passes through a symbolic link"}}));
+    EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest +
+                                                       "/../up: refused, the name leaves the destination "
+                                                       "or passes through a symbolic link"}}));
 }
 
 // A refused entry fails even when a file of the right size stands behind the link.
