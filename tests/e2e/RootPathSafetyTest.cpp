@@ -224,7 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
                 s.plant(s.game + "/sub", s.victim);
                 return s.extract(s.game + "/sub/G");
             },
-            false, true}),
+            false, true},
+        // The payload holds docs as a folder of its own: the planted link gives way to it.
+        Row{"UnzipOverALinkInTheDestination",
+            [](Scene& s) {
+                s.asOtherUser("mkdir -m 777 '" + s.game + "/G'");
+                s.plant(s.game + "/G/docs", s.victim + "/Docs");
+                return s.extract(s.game + "/G");
+            },
+            true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The race of the owner pass, shown without timing: between the unpack and the owner pass, the other
