@@ -19,6 +19,10 @@ Fd& Fd::operator=(Fd&& other) noexcept {
     return *this;
 }
 
+int Fd::close() {
+    return ::close(std::exchange(fd_, -1));
+}
+
 Fd::~Fd() {
     if (fd_ >= 0)
         ::close(fd_);

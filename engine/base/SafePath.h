@@ -26,6 +26,8 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
+    // Closes now and answers what close answers: a late write error (a full disk) shows there.
+    int close();
 
 private:
     int fd_ = -1;

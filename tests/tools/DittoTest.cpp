@@ -280,11 +280,16 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
     support::makeDirs(dir / "parent/existing");
     support::makeDirs(dir / "elsewhere");
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "parent/linked").c_str()), 0);
+    // A link to the destination's parent in a folder that anyone can write, and one in root's own.
+    support::makeDirs(dir / "open", 0777);
+    ::chmod((dir / "open").c_str(), 0777);
+    ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "open/via").c_str()), 0);
     ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "via").c_str()), 0);
     struct Case {
         const char* name;
         std::string folder, destination;
         std::string landed; // where Maps/a.map must be, empty when refused
+        std::string refusal = "Cannot extract through symlink";
     };
     const std::vector<Case> cases = {
         {"Missing", dir / "parent", "./new", dir / "parent/new"},
@@ -292,14 +297,15 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
         {"ThePinnedFolder", dir / "parent/existing", ".", dir / "parent/existing"},
         {"Nested", dir / "parent", "./a/b", dir / "parent/a/b"},
         {"LinkedRelative", dir / "parent", "./linked", ""},
-        {"AbsoluteThroughALink", dir.path(), dir / "via/absolute", ""},
+        {"AbsoluteThroughAnOpenFoldersLink", dir.path(), dir / "open/via/absolute", "", "a link in it was not followed"},
+        {"AbsoluteThroughRootsOwnLink", dir.path(), dir / "via/own", dir / "parent/own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = dittoIn(c.folder, dir / "p.zip", c.destination);
         if (c.landed.empty()) {
             EXPECT_EQ(result.status, 1);
-            EXPECT_THAT(result.err, testing::HasSubstr("Cannot extract through symlink"));
+            EXPECT_THAT(result.err, testing::HasSubstr(c.refusal));
             EXPECT_TRUE(names(dir / "elsewhere").empty());
             EXPECT_FALSE(support::exists(dir / "parent/absolute"));
         } else {

@@ -15,6 +15,8 @@
 // The destination may be relative (the helper starts this in the destination's pinned parent with
 // "./name"). Run as root, an absolute destination is walked from "/" without following links.
 
+#include "engine/base/SafePath.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -39,26 +41,7 @@ constexpr size_t kReadBlock = 1 << 16;
 using Archive = std::unique_ptr<archive, int (*)(archive*)>;
 using Components = std::vector<std::string>;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, so that a late write error (a full disk, a network volume) is seen.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
+using Fd = tarnhold::safepath::Fd;
 
 // Why an entry (or the destination) could not be written.
 struct Failure {
@@ -152,22 +135,36 @@ std::optional<Fd> openFolders(int at, const Components& parts, size_t count, boo
     return current;
 }
 
-// The destination's handle. Relative names start at the working folder; a helper with rights the
-// user lacks never follows a link on the way, one running as the user follows them as the system does.
+// The destination's handle. Relative names start at the working folder (the helper starts us in
+// the pinned folder of the destination); a helper with rights the user lacks never follows a link
+// below it, one running as the user follows them as the system does. An absolute destination is
+// resolved as every change of the installer resolves its path, up to its deepest existing folder.
 std::optional<Fd> openDestination(const std::string& destination, Failure& failure) {
     const bool absolute = !destination.empty() && destination[0] == '/';
-    Fd start(::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string rest = destination;
+    Fd start;
+    if (absolute) {
+        auto existing = tarnhold::safepath::openExistingPart(destination);
+        if (!existing) {
+            failure.cause = existing.error;
+            return std::nullopt;
+        }
+        start = std::move(existing.folder);
+        rest = existing.name;
+    } else {
+        start = Fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
     if (!start.valid()) {
         failure.cause = systemError("cannot open folder");
         return std::nullopt;
     }
     Components parts;
     size_t from = 0;
-    while (from <= destination.size()) {
-        size_t end = destination.find('/', from);
+    while (from <= rest.size()) {
+        size_t end = rest.find('/', from);
         if (end == std::string::npos)
-            end = destination.size();
-        std::string part = destination.substr(from, end - from);
+            end = rest.size();
+        std::string part = rest.substr(from, end - from);
         from = end + 1;
         if (!part.empty() && part != ".")
             parts.push_back(std::move(part));
