@@ -49,16 +49,6 @@ void openToAll(const std::string& path) {
     ::chmod(path.c_str(), S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0755 : 0644);
 }
 
-void copyOpenToAll(const std::string& from, const std::string& to) {
-    namespace fs = std::filesystem;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    openToAll(to);
-    if (fs::is_directory(fs::symlink_status(to))) {
-        for (const auto& e : fs::recursive_directory_iterator(to))
-            openToAll(e.path().string());
-    }
-}
-
 // Copies of the running test program, the programs next to it (the authorization layer looks for
 // its trampoline there) and the bundle; the new program's path.
 std::string copyForNobody(const std::string& into) {
@@ -68,9 +58,9 @@ std::string copyForNobody(const std::string& into) {
     makeDirs(bin, 0755);
     for (const auto& e : fs::directory_iterator(fs::path(self).parent_path())) {
         if (e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
-            copyOpenToAll(e.path().string(), bin + "/" + e.path().filename().string());
+            copyForAll(e.path().string(), bin + "/" + e.path().filename().string());
     }
-    copyOpenToAll(bundleDir(), into + "/Installer.app");
+    copyForAll(bundleDir(), into + "/Installer.app");
     return bin + "/" + fs::path(self).filename().string();
 }
 } // namespace
@@ -118,6 +108,16 @@ bool exists(const std::string& path) {
 void makeDirs(const std::string& path, mode_t mode) {
     std::filesystem::create_directories(path);
     ::chmod(path.c_str(), mode);
+}
+
+void copyForAll(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    openToAll(to);
+    if (fs::is_directory(fs::symlink_status(to))) {
+        for (const auto& e : fs::recursive_directory_iterator(to))
+            openToAll(e.path().string());
+    }
 }
 
 void removeTree(const std::string& path) {

@@ -27,6 +27,9 @@ std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 void makeDirs(const std::string& path, mode_t mode = 0755);
 void removeTree(const std::string& path);
+// Copies a file or a tree that every user may read (folders 0755, files 0644, or 0755 where the owner
+// may run them): for a user who cannot reach the original.
+void copyForAll(const std::string& from, const std::string& to);
 
 struct ProcessResult {
     int status = -1; // exit status, or 128 + signal number
