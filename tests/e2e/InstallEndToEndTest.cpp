@@ -85,9 +85,13 @@ bool present(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The folders the payload archives are made from; an unprivileged user, who may not reach the
+// checkout, reads a copy next to the folder it installs into.
+std::string samplePayloadDir = SAMPLE_PAYLOAD_DIR;
+
 // The entries of a sample payload folder, relative to it.
 std::vector<std::string> payloadEntries(const std::string& archive) {
-    const fs::path root = fs::path(SAMPLE_PAYLOAD_DIR) / archive;
+    const fs::path root = fs::path(samplePayloadDir) / archive;
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root))
         out.push_back(fs::relative(e.path(), root).string());
@@ -226,7 +230,7 @@ void installAndCheck(const E2ECase& c, const std::string& games) {
     ownedAndOpen(game + "/tags");
     for (const auto& [archive, wanted] : {std::pair{"required", includesGame}, std::pair{"tools", c.tools}}) {
         for (const auto& entry : payloadEntries(archive)) {
-            const fs::path source = fs::path(SAMPLE_PAYLOAD_DIR) / archive / entry;
+            const fs::path source = fs::path(samplePayloadDir) / archive / entry;
             const std::string installed = game + "/" + entry;
             if (!wanted) {
                 // An existing installation has folders of the same names ("plugins", the old tools'
@@ -254,6 +258,7 @@ TEST_P(EndToEnd, PlanInstalledByRealHelper) {
     const E2ECase& c = GetParam();
     RERUN_TEST_AS(support::inMountNamespace(), "");
     if (!support::rerunArg().empty()) {
+        samplePayloadDir = fs::path(support::rerunArg()).parent_path() / "sample-payload";
         installAndCheck(c, support::rerunArg()); // the unprivileged user, inside the namespace
         return;
     }
@@ -276,6 +281,7 @@ TEST_P(EndToEnd, PlanInstalledByRealHelper) {
     for (const auto& e : fs::recursive_directory_iterator(games))
         ASSERT_EQ(::lchown(e.path().c_str(), support::nobodyUid(), support::nobodyGid()), 0);
     ASSERT_EQ(::chown(games.c_str(), support::nobodyUid(), support::nobodyGid()), 0);
+    support::copyForAll(SAMPLE_PAYLOAD_DIR, dir / "sample-payload");
     auto r = support::rerunCurrentTest(support::asNobody(), games);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }

@@ -56,7 +56,7 @@ ProcessResult PkexecStandIn::rerunCurrentTest(const std::vector<std::string>& an
     prefix.insert(prefix.end(),
                   {"/bin/sh", "-c", "mount --bind \"$0\" /usr/bin/pkexec && exec " + dropToNobody + "\"$@\"",
                    dir / "pkexec"});
-    return support::rerunCurrentTest(prefix, dir.path());
+    return support::rerunCurrentTest(prefix, dir.path(), nobody);
 }
 
 std::string PkexecStandIn::folder() {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
@@ -23,6 +24,8 @@ namespace support {
 
 namespace {
 constexpr const char* kRerunVar = "TARNHOLD_TEST_RERUN";
+// Where a re-run as nobody finds its copy of the bundle.
+constexpr const char* kBundleVar = "TARNHOLD_TEST_BUNDLE";
 
 std::string selfExe() {
     char buf[4096];
@@ -30,6 +33,35 @@ std::string selfExe() {
     if (n <= 0)
         throw std::runtime_error("cannot find the test executable");
     return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string bundleDir() {
+    const char* copy = std::getenv(kBundleVar);
+    return copy ? copy : TEST_BUNDLE_DIR;
+}
+
+// Opens the copy to a user who is neither its owner nor in its group, whatever the umask of the
+// build was: folders 0755, files 0755 where the owner may run them, else 0644.
+void openToAll(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    ::chmod(path.c_str(), S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0755 : 0644);
+}
+
+// Copies of the running test program, the programs next to it (the authorization layer looks for
+// its trampoline there) and the bundle; the new program's path.
+std::string copyForNobody(const std::string& into) {
+    namespace fs = std::filesystem;
+    const std::string self = selfExe();
+    const std::string bin = into + "/bin";
+    makeDirs(bin, 0755);
+    for (const auto& e : fs::directory_iterator(fs::path(self).parent_path())) {
+        if (e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
+            copyForAll(e.path().string(), bin + "/" + e.path().filename().string());
+    }
+    copyForAll(bundleDir(), into + "/Installer.app");
+    return bin + "/" + fs::path(self).filename().string();
 }
 } // namespace
 
@@ -76,6 +108,16 @@ bool exists(const std::string& path) {
 void makeDirs(const std::string& path, mode_t mode) {
     std::filesystem::create_directories(path);
     ::chmod(path.c_str(), mode);
+}
+
+void copyForAll(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    openToAll(to);
+    if (fs::is_directory(fs::symlink_status(to))) {
+        for (const auto& e : fs::recursive_directory_iterator(to))
+            openToAll(e.path().string());
+    }
 }
 
 void removeTree(const std::string& path) {
@@ -201,9 +243,9 @@ ProcessResult run(const std::vector<std::string>& argv, const std::string& input
     return result;
 }
 
-std::string installerExe() { return TEST_INSTALLER_EXE; }
-std::string bundleMacOSDir() { return TEST_BUNDLE_MACOS_DIR; }
-std::string bundleResourcesDir() { return TEST_BUNDLE_RESOURCES_DIR; }
+std::string installerExe() { return bundleMacOSDir() + "/Installer"; }
+std::string bundleMacOSDir() { return bundleDir() + "/Contents/MacOS"; }
+std::string bundleResourcesDir() { return bundleDir() + "/Contents/Resources"; }
 
 bool isRerun() { return std::getenv(kRerunVar) != nullptr; }
 
@@ -213,13 +255,34 @@ std::string rerunArg() {
 }
 
 ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg) {
+    const auto nobody = asNobody();
+    const bool forNobody =
+        prefix.size() >= nobody.size() && std::equal(nobody.begin(), nobody.end(), prefix.begin());
+    return rerunCurrentTest(prefix, arg, forNobody);
+}
+
+ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg,
+                               bool forNobody) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> env{std::string(kRerunVar) + "=" + arg};
+    std::string program = selfExe();
+    std::optional<TempDir> copies;
+    if (forNobody) {
+        try {
+            copies.emplace();
+            ::chmod(copies->path().c_str(), 0755);
+            program = copyForNobody(copies->path());
+            env.push_back(std::string(kBundleVar) + "=" + copies->path() + "/Installer.app");
+        } catch (const std::exception& e) {
+            return {1, "", std::string("cannot copy what nobody must reach: ") + e.what()};
+        }
+    }
     std::vector<std::string> argv = prefix;
-    argv.push_back(selfExe());
+    argv.push_back(program);
     argv.push_back(filter);
     argv.push_back("--gtest_also_run_disabled_tests");
-    auto r = run(argv, "", {std::string(kRerunVar) + "=" + arg});
+    auto r = run(argv, "", env);
     // A child whose filter matched nothing would pass silently.
     if (r.status == 0 && r.out.find("[  PASSED  ] 1 test") == std::string::npos)
         r.status = 1;

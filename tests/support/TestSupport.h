@@ -27,6 +27,9 @@ std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 void makeDirs(const std::string& path, mode_t mode = 0755);
 void removeTree(const std::string& path);
+// Copies a file or a tree that every user may read (folders 0755, files 0644, or 0755 where the owner
+// may run them): for a user who cannot reach the original.
+void copyForAll(const std::string& from, const std::string& to);
 
 struct ProcessResult {
     int status = -1; // exit status, or 128 + signal number
@@ -39,7 +42,7 @@ struct ProcessResult {
 ProcessResult run(const std::vector<std::string>& argv, const std::string& input = "",
                   const std::vector<std::string>& extraEnv = {});
 
-// The built programs.
+// The built programs; in a re-run as nobody, the copies that user can reach.
 std::string installerExe();    // .../Installer.app/Contents/MacOS/Installer
 std::string bundleMacOSDir();  // .../Installer.app/Contents/MacOS
 std::string bundleResourcesDir();
@@ -49,7 +52,13 @@ std::string bundleResourcesDir();
 // text the parent passed.
 bool isRerun();
 std::string rerunArg();
+// A prefix that starts with asNobody() runs the child from copies nobody can reach (see below).
 ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg = "");
+// forNobody: the checkout may lie below a folder only root can enter (a home folder, mktemp -d), so
+// the child is a copy of this test program, with the programs next to it, and sees a copy of the
+// bundle, all in a temporary folder of mode 0755 that goes when the child has ended.
+ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg,
+                               bool forNobody);
 std::vector<std::string> asNobody();         // setpriv to uid/gid 65534, no supplementary groups
 std::vector<std::string> inMountNamespace(); // unshare -m with private propagation
 uid_t nobodyUid();
