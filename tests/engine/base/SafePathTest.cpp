@@ -27,6 +27,9 @@ struct Tree {
     Tree() {
         ::chmod(dir.path().c_str(), 0755);
         support::makeDirs(root + "/real/sub");
+        // Whatever the umask: another user must be able to pass through root's folders.
+        for (const auto& folder : {root, root + "/real", root + "/real/sub"})
+            ::chmod(folder.c_str(), 0755);
         support::writeFile(root + "/real/file", "");
         support::makeDirs(open, 0777);
         ::chmod(open.c_str(), 0777);
