@@ -1,6 +1,7 @@
 // The Installer executable: prepares the process, then hands the argument vector to the logic entry.
 
 #include "engine/base/Errors.h"
+#include "engine/base/ProcessGlobals.h"
 #include "launcher/InstallerEntry.h"
 
 #include <csignal>
@@ -22,10 +23,12 @@ void raiseOpenFilesLimit() {
 }
 
 // The helper's working memory: the data segment and every private writable mapping, so an
-// allocation beyond the cap fails inside the helper, which then ends with 255.
+// allocation beyond the cap fails inside the helper, which then ends with 255. The cap is for the
+// helper's own logic: the commands it starts get back the limit it was started with.
 void capHelperMemory() {
     struct rlimit limit;
     if (::getrlimit(RLIMIT_DATA, &limit) == 0) {
+        tarnhold::setOriginalDataLimit(limit);
         limit.rlim_cur = kHelperMemoryCap;
         if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kHelperMemoryCap)
             limit.rlim_cur = limit.rlim_max;

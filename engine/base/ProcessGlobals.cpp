@@ -9,6 +9,10 @@ std::string& executablePathStore() {
     static std::string path;
     return path;
 }
+std::optional<struct rlimit>& dataLimitStore() {
+    static std::optional<struct rlimit> limit;
+    return limit;
+}
 std::map<std::string, std::string>& settingsStore() {
     static std::map<std::string, std::string> settings;
     return settings;
@@ -21,6 +25,14 @@ const std::string& executablePath() {
 
 void setExecutablePath(const std::string& path) {
     executablePathStore() = path;
+}
+
+const std::optional<struct rlimit>& originalDataLimit() {
+    return dataLimitStore();
+}
+
+void setOriginalDataLimit(const struct rlimit& limit) {
+    dataLimitStore() = limit;
 }
 
 std::optional<std::string> setting(const std::string& key) {

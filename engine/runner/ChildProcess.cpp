@@ -10,8 +10,7 @@
 namespace tarnhold {
 
 ChildProcess::ChildProcess(std::string name, pid_t pid, int stdinFd, int stdoutFd, int stderrFd)
-    : name_(std::move(name)), pid_(pid), stdin_(std::make_unique<FdOutputStream>(stdinFd)),
-      stdout_(std::make_unique<FdInputStream>(stdoutFd)), stderr_(std::make_unique<FdInputStream>(stderrFd)) {
+    : name_(std::move(name)), pid_(pid), stdin_(stdinFd), stdout_(stdoutFd), stderr_(stderrFd) {
 }
 
 ChildProcess::~ChildProcess() {

@@ -3,7 +3,6 @@
 
 #include "engine/base/Process.h"
 
-#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -14,9 +13,9 @@ public:
     // Takes ownership of the three pipe ends (-1 for a stream that was discarded).
     ChildProcess(std::string name, pid_t pid, int stdinFd, int stdoutFd, int stderrFd);
     ~ChildProcess() override;
-    OutputStream& outputStream() override { return *stdin_; }
-    InputStream& inputStream() override { return *stdout_; }
-    InputStream& errorStream() override { return *stderr_; }
+    OutputStream& outputStream() override { return stdin_; }
+    InputStream& inputStream() override { return stdout_; }
+    InputStream& errorStream() override { return stderr_; }
     int waitForExit() override;
     void destroy() override;
     std::string toString() const override { return name_; }
@@ -27,9 +26,9 @@ private:
     pid_t pid_;
     bool reaped_ = false;
     int status_ = -1;
-    std::unique_ptr<FdOutputStream> stdin_;
-    std::unique_ptr<FdInputStream> stdout_;
-    std::unique_ptr<FdInputStream> stderr_;
+    FdOutputStream stdin_;
+    FdInputStream stdout_;
+    FdInputStream stderr_;
 };
 
 } // namespace tarnhold

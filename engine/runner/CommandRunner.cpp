@@ -45,8 +45,11 @@ bool CommandRunner::runCommand(const Command& command) {
 
 bool CommandRunner::runCommandIn(int workingFolder, const Command& command) {
     try {
+        // The helper's main thread runs every command and waits for it: a command never outlives
+        // the helper.
         auto process = launcher_->startProcess(
-            command, LaunchOptions{.discardStreams = true, .workingFolder = workingFolder});
+            command,
+            LaunchOptions{.discardStreams = true, .workingFolder = workingFolder, .endWithParent = true});
         return process->waitForExit() == 0;
     } catch (const std::exception& e) {
         printTrace(e);

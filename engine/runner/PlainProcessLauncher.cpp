@@ -1,4 +1,5 @@
 #include "engine/base/Errors.h"
+#include "engine/base/ProcessGlobals.h"
 #include "engine/runner/ChildProcess.h"
 #include "engine/runner/ProcessLauncher.h"
 
@@ -6,7 +7,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -15,11 +19,23 @@ namespace tarnhold {
 
 namespace {
 
+// Keeps fd out of 0..2, where the child's own standard streams are put.
+int aboveStandardStreams(int fd) {
+    if (fd < 0 || fd > 2)
+        return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
 // Pipe ends are close-on-exec, so a child never inherits another child's pipes.
 struct Pipe {
     int fds[2] = {-1, -1};
     Pipe() {
-        if (::pipe2(fds, O_CLOEXEC) != 0)
+        if (::pipe2(fds, O_CLOEXEC) != 0 || (fds[0] = aboveStandardStreams(fds[0])) < 0 ||
+            (fds[1] = aboveStandardStreams(fds[1])) < 0)
             throw IoError(std::string("cannot make a pipe: ") + std::strerror(errno));
     }
     ~Pipe() {
@@ -34,24 +50,91 @@ struct Pipe {
     }
 };
 
-struct SpawnActions {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnActions() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-        // The installer ignores SIGPIPE to see failed writes as errors; its children get the default.
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnActions() {
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
+// Opened once for the whole process: a discarded stream costs the child one dup2, not an open.
+int nullDevice() {
+    static const int fd = aboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (fd < 0)
+        throw IoError(std::string("cannot open /dev/null: ") + std::strerror(errno));
+    return fd;
+}
+
+// What the child needs, made before it starts: between the clone and the exec it shares the
+// caller's memory and may only make system calls.
+struct ChildPlan {
+    const char* path;
+    char* const* argv;
+    int streams[3];
+    int workingFolder;
+    const struct rlimit* dataLimit;
+    bool endWithParent;
+    pid_t parent;
+    sigset_t callerMask;
+    int error; // set by the child when it fails before or at the exec
 };
+
+int childMain(void* arg) {
+    auto* plan = static_cast<ChildPlan*>(arg);
+    // A handler of the caller must never run here, in its memory; SIGPIPE, which the installer
+    // ignores to see failed writes, is the default again for the child.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action;
+        if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0)
+            continue;
+        if (action.sa_handler == SIG_DFL || (action.sa_handler == SIG_IGN && sig != SIGPIPE))
+            continue;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = SIG_DFL;
+        ::sigaction(sig, &action, nullptr);
+    }
+    // The signal is asked for first, then the parent checked: one that ended before the request
+    // would never send it.
+    if (plan->endWithParent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            plan->error = errno;
+        else if (::getppid() != plan->parent)
+            plan->error = ESRCH;
+        if (plan->error != 0)
+            ::_exit(127);
+    }
+    if ((plan->dataLimit && ::setrlimit(RLIMIT_DATA, plan->dataLimit) != 0) ||
+        (plan->workingFolder >= 0 && ::fchdir(plan->workingFolder) != 0)) {
+        plan->error = errno;
+        ::_exit(127);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::dup2(plan->streams[fd], fd) < 0) {
+            plan->error = errno;
+            ::_exit(127);
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &plan->callerMask, nullptr);
+    ::execve(plan->path, plan->argv, environ);
+    plan->error = errno;
+    ::_exit(127);
+}
+
+// Starts the child in the caller's memory, as posix_spawn does, with the caller stopped until the
+// exec: no copy of the caller's pages, and the exec's failure is known when this returns.
+pid_t spawn(ChildPlan& plan) {
+    constexpr size_t kStackSize = 64 * 1024;
+    alignas(64) char stack[kStackSize];
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &plan.callerMask);
+    plan.parent = ::getpid();
+    plan.error = 0;
+    pid_t pid = ::clone(childMain, stack + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &plan.callerMask, nullptr);
+    if (pid < 0)
+        return -cloneError;
+    if (plan.error != 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return -plan.error;
+    }
+    return pid;
+}
 
 } // namespace
 
@@ -60,30 +143,32 @@ std::unique_ptr<Process> PlainProcessLauncher::startProcess(const Command& comma
     if (command.empty())
         throw IoError("empty command");
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const auto& arg : command)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnActions spawn;
+    ChildPlan plan;
+    plan.path = argv[0];
+    plan.argv = argv.data();
+    plan.workingFolder = options.workingFolder;
+    plan.endWithParent = options.endWithParent;
+    const auto& dataLimit = originalDataLimit();
+    plan.dataLimit = dataLimit ? &*dataLimit : nullptr;
     std::unique_ptr<Pipe> in, out, err;
     if (options.discardStreams) {
-        posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&spawn.actions, 2, "/dev/null", O_WRONLY, 0);
+        plan.streams[0] = plan.streams[1] = plan.streams[2] = nullDevice();
     } else {
         in = std::make_unique<Pipe>();
         out = std::make_unique<Pipe>();
         err = std::make_unique<Pipe>();
-        posix_spawn_file_actions_adddup2(&spawn.actions, in->fds[0], 0);
-        posix_spawn_file_actions_adddup2(&spawn.actions, out->fds[1], 1);
-        posix_spawn_file_actions_adddup2(&spawn.actions, err->fds[1], 2);
+        plan.streams[0] = in->fds[0];
+        plan.streams[1] = out->fds[1];
+        plan.streams[2] = err->fds[1];
     }
-    if (options.workingFolder >= 0)
-        posix_spawn_file_actions_addfchdir_np(&spawn.actions, options.workingFolder);
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, argv[0], &spawn.actions, &spawn.attributes, argv.data(), environ);
-    if (rc != 0)
-        throw IoError("Cannot run program \"" + command[0] + "\": " + std::strerror(rc));
+    pid_t pid = spawn(plan);
+    if (pid < 0)
+        throw IoError("Cannot run program \"" + command[0] + "\": " + std::strerror(-pid));
     if (options.discardStreams)
         return std::make_unique<ChildProcess>(command[0], pid, -1, -1, -1);
     return std::make_unique<ChildProcess>(command[0], pid, in->take(1), out->take(0), err->take(0));

@@ -18,6 +18,9 @@ struct LaunchOptions {
     bool discardStreams = false;
     // An open folder handle that becomes the program's working folder; -1 keeps the caller's.
     int workingFolder = -1;
+    // The child is killed when the thread that starts it ends: only for a caller whose thread
+    // outlives the child (the helper's main thread waiting for its commands), never from a worker.
+    bool endWithParent = false;
 };
 
 class ProcessLauncher {
@@ -28,8 +31,9 @@ public:
                                                   const LaunchOptions& options = {}) = 0;
 };
 
-// An ordinary child process with the environment, working folder and rights of the caller; its
-// standard input, output and error output are pipes to the caller unless discarded.
+// An ordinary child process with the environment, working folder and rights of the caller, and the
+// data limit the process was started with; its standard input, output and error output are pipes
+// to the caller unless discarded.
 class PlainProcessLauncher : public ProcessLauncher {
 public:
     std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options = {}) override;
