@@ -15,6 +15,7 @@ using namespace tarnhold;
 namespace {
 
 using RecordingLauncher = support::RecordingLauncher;
+using tarnhold::Command;
 
 } // namespace
 
@@ -84,15 +85,44 @@ TEST(CommandRunner, RealCommandsGetEachElementAsOneArgument) {
     EXPECT_FALSE(support::exists(dir / "a"));
 }
 
-TEST(CommandRunner, FailuresAnswerFalseWithoutRaising) {
+namespace {
+
+struct Outcome {
+    const char* name;
+    Command command;
+    bool answer;
+    const char* printed; // a part of the error output, or "" for none at all
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << o.name;
+}
+
+} // namespace
+
+class CommandOutcomes : public testing::TestWithParam<Outcome> {};
+
+TEST_P(CommandOutcomes, OnlyAnExitWithStatusZeroAnswersTrue) {
+    const Outcome& o = GetParam();
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(runner->runCommand({"/bin/false"}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // a non-zero status prints nothing
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(runner->runCommand({"/nonexistent/program", "x"}));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/program"), std::string::npos);
+    EXPECT_EQ(runner->runCommand(o.command), o.answer);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*o.printed == 0)
+        EXPECT_EQ(err, "");
+    else
+        EXPECT_NE(err.find(o.printed), std::string::npos) << err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommandOutcomes,
+    testing::Values(Outcome{"ExitZero", {"/bin/true"}, true, ""},
+                    Outcome{"ExitOne", {"/bin/false"}, false, ""},
+                    // A signal's number must not pass for an exit status.
+                    Outcome{"KilledBySignal", {"/bin/sh", "-c", "kill -KILL $$"}, false, ""},
+                    Outcome{"ProgramMissing", {"/nonexistent/program", "x"}, false, "/nonexistent/program"},
+                    Outcome{"NotAProgram", {"/etc/passwd"}, false, "Permission denied"}),
+    [](const testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
 
 TEST(CommandRunner, ACommandThatWritesMegabytesToItsOutputsStillEnds) {
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
@@ -100,10 +130,22 @@ TEST(CommandRunner, ACommandThatWritesMegabytesToItsOutputsStillEnds) {
         runner->runCommand({"/bin/sh", "-c", "head -c 8000000 /dev/zero; head -c 8000000 /dev/zero >&2"}));
 }
 
-TEST(CommandRunner, CommandsGetNoInput) {
+TEST(CommandRunner, CommandsGetNoInputAndTheirOutputsGoNowhere) {
+    support::TempDir dir;
+    // This process's own input is a pipe for the while, so an inherited one would show.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    int savedInput = ::dup(0);
+    ASSERT_EQ(::dup2(pipeFds[0], 0), 0);
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
-    // cat ends at once on an empty input; with an inherited terminal it would wait.
-    EXPECT_TRUE(runner->runCommand({"/bin/cat"}));
+    const std::string report = dir / "streams";
+    bool ran = runner->runCommand(
+        {"/bin/sh", "-c", "r=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$r\" > '" + report + "'"});
+    ::dup2(savedInput, 0);
+    for (int fd : {savedInput, pipeFds[0], pipeFds[1]})
+        ::close(fd);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(support::readFile(report), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
 TEST(PlainProcessLauncher, PipesReachTheProgram) {
