@@ -1,6 +1,12 @@
-// chmod [-h] mode path: sets an octal permission mode on one path. With -h a symbolic link is
-// changed itself rather than what it points to; Linux links have no mode of their own, so a link
-// is left as it is. GNU chmod has no such option: it always follows a link named on its command line.
+// chmod [-h] mode path...: sets the permission mode of each path, as GNU chmod reads modes: octal
+// ("755", "=644", "-6000") or symbolic clauses ("u+x", "go-w", "u=rwx,g=rx", "+X", "a=u-w", with the
+// umask applied where no user class is named). An invalid mode fails with a message, changing
+// nothing. With -h a symbolic link is changed itself rather than what it points to; Linux links have
+// no mode of their own, so a link is left as it is. GNU chmod has no such option: it always follows
+// a link named on its command line.
+//
+// The helper runs this once per unpacked entry, so it is built static without the C++ run time:
+// its start is little more than the exec.
 
 #include "compat/SystemTools.h"
 
@@ -8,16 +14,181 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-int change(const char* path, int result) {
-    if (result == 0)
-        return 0;
+constexpr mode_t kAll = 07777;
+constexpr mode_t kSetIds = S_ISUID | S_ISGID;
+
+// One action of a clause: op and what follows it, for the classes named before it.
+struct Action {
+    char op;        // '+', '-' or '='
+    mode_t classes; // the bits of the named classes; 0 when none was named (the umask applies)
+    mode_t bits;    // r, w, x, s, t asked for, or an octal value
+    bool ifAnyX;    // X: execute only for a folder or where some execute bit is already set
+    char copyFrom;  // 'u', 'g' or 'o': the bits that class has now, or 0
+    bool octal;
+    bool keepFolderSetIds; // a folder's set-id bits that the action does not name stay as they are
+};
+
+// Every action takes at least one character of the mode.
+constexpr int kMaxActions = 4096;
+
+struct Mode {
+    Action actions[kMaxActions];
+    int count = 0;
+};
+
+mode_t classBits(char who) {
+    switch (who) {
+    case 'u': return S_ISUID | S_IRWXU;
+    case 'g': return S_ISGID | S_IRWXG;
+    case 'o': return S_ISVTX | S_IRWXO;
+    default: return kAll;
+    }
+}
+
+// Octal digits from text: the value, or -1 past 07777. digits counts what was read.
+long readOctal(const char*& p, int& digits) {
+    long value = 0;
+    digits = 0;
+    for (; *p >= '0' && *p <= '7'; ++p, ++digits) {
+        value = value * 8 + (*p - '0');
+        if (value > kAll)
+            return -1;
+    }
+    return value;
+}
+
+bool add(Mode& mode, const Action& action) {
+    if (mode.count == kMaxActions)
+        return false;
+    mode.actions[mode.count++] = action;
+    return true;
+}
+
+bool parse(const char* text, Mode& mode) {
+    const char* p = text;
+    if (*p >= '0' && *p <= '7') {
+        int digits = 0;
+        long value = readOctal(p, digits);
+        if (value < 0 || *p != 0)
+            return false;
+        // Up to four digits leave a folder's set-id bits alone unless they are set; five or more
+        // give the mode exactly.
+        return add(mode, Action{'=', 0, static_cast<mode_t>(value), false, 0, true, digits < 5});
+    }
+    for (;;) {
+        mode_t classes = 0;
+        for (; *p == 'u' || *p == 'g' || *p == 'o' || *p == 'a'; ++p)
+            classes |= classBits(*p);
+        if (*p != '+' && *p != '-' && *p != '=')
+            return false;
+        while (*p == '+' || *p == '-' || *p == '=') {
+            Action action{*p++, classes, 0, false, 0, false, true};
+            if (*p >= '0' && *p <= '7') {
+                int digits = 0;
+                long value = readOctal(p, digits);
+                if (value < 0 || classes != 0)
+                    return false;
+                action.bits = static_cast<mode_t>(value);
+                action.octal = true;
+                action.keepFolderSetIds = false;
+            } else if (*p == 'u' || *p == 'g' || *p == 'o') {
+                action.copyFrom = *p++;
+            } else {
+                for (;; ++p) {
+                    if (*p == 'r')
+                        action.bits |= S_IRUSR | S_IRGRP | S_IROTH;
+                    else if (*p == 'w')
+                        action.bits |= S_IWUSR | S_IWGRP | S_IWOTH;
+                    else if (*p == 'x')
+                        action.bits |= S_IXUSR | S_IXGRP | S_IXOTH;
+                    else if (*p == 'X')
+                        action.ifAnyX = true;
+                    else if (*p == 's')
+                        action.bits |= kSetIds;
+                    else if (*p == 't')
+                        action.bits |= S_ISVTX;
+                    else
+                        break;
+                }
+                if (action.bits & kSetIds)
+                    action.keepFolderSetIds = false;
+            }
+            if (!add(mode, action))
+                return false;
+        }
+        if (*p == 0)
+            return true;
+        if (*p++ != ',')
+            return false;
+    }
+}
+
+mode_t currentUmask() {
+    static mode_t mask = static_cast<mode_t>(-1);
+    if (mask == static_cast<mode_t>(-1)) {
+        mask = ::umask(0);
+        ::umask(mask);
+    }
+    return mask;
+}
+
+mode_t apply(const Mode& mode, mode_t old, bool folder) {
+    mode_t result = old & kAll;
+    for (int i = 0; i < mode.count; ++i) {
+        const Action& a = mode.actions[i];
+        mode_t value = a.bits;
+        if (a.copyFrom) {
+            int shift = a.copyFrom == 'u' ? 6 : a.copyFrom == 'g' ? 3 : 0;
+            mode_t rwx = (result >> shift) & 7;
+            value = (rwx << 6) | (rwx << 3) | rwx;
+        }
+        if (a.ifAnyX && (folder || (result & (S_IXUSR | S_IXGRP | S_IXOTH))))
+            value |= S_IXUSR | S_IXGRP | S_IXOTH;
+        mode_t kept = folder && a.keepFolderSetIds ? kSetIds & ~(a.octal ? value : 0) : 0;
+        if (!a.octal)
+            value &= a.classes ? a.classes : ~currentUmask();
+        value &= ~kept;
+        if (a.op == '+') {
+            result |= value;
+        } else if (a.op == '-') {
+            result &= ~value;
+        } else {
+            mode_t cleared = (a.classes && !a.octal ? a.classes : kAll) & ~kept;
+            result = (result & ~cleared) | value;
+        }
+    }
+    return result;
+}
+
+int failed(const char* path) {
     std::fprintf(stderr, "chmod: %s: %s\n", path, std::strerror(errno));
     return 1;
+}
+
+int change(const char* path, const Mode& mode, bool noFollow) {
+    struct stat st;
+    if (!noFollow) {
+        if (::stat(path, &st) != 0 || ::chmod(path, apply(mode, st.st_mode, S_ISDIR(st.st_mode))) != 0)
+            return failed(path);
+        return 0;
+    }
+    // Looking at the path and then changing it by name would let a link put there in between take
+    // the change: the path is opened once, without following a link, and changed through that.
+    int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return failed(path);
+    if (S_ISLNK(st.st_mode))
+        return 0;
+    char opened[64];
+    std::snprintf(opened, sizeof opened, "%s/%d", compat::tools::kOpenFileFolder, fd);
+    if (::chmod(opened, apply(mode, st.st_mode, S_ISDIR(st.st_mode))) != 0)
+        return failed(path);
+    return 0;
 }
 
 } // namespace
@@ -29,27 +200,17 @@ int main(int argc, char** argv) {
         noFollow = true;
         ++i;
     }
-    if (argc - i != 2) {
-        std::fprintf(stderr, "usage: chmod [-h] mode path\n");
+    if (argc - i < 2) {
+        std::fprintf(stderr, "usage: chmod [-h] mode path...\n");
         return 2;
     }
-    const std::string mode = argv[i];
-    const char* path = argv[i + 1];
-    if (mode.empty() || mode.size() > 4 || mode.find_first_not_of("01234567") != std::string::npos) {
-        std::fprintf(stderr, "chmod: invalid mode: %s\n", mode.c_str());
+    static Mode mode;
+    if (!parse(argv[i], mode)) {
+        std::fprintf(stderr, "chmod: invalid mode: %s\n", argv[i]);
         return 1;
     }
-    auto bits = static_cast<mode_t>(std::stoul(mode, nullptr, 8));
-    if (!noFollow)
-        return change(path, ::chmod(path, bits));
-    // Looking at the path and then changing it by name would let a link put there in between take
-    // the change: the path is opened once, without following a link, and changed through that.
-    int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return change(path, -1);
-    if (S_ISLNK(st.st_mode))
-        return 0;
-    const std::string opened = std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(fd);
-    return change(path, ::chmod(opened.c_str(), bits));
+    int status = 0;
+    for (++i; i < argc; ++i)
+        status |= change(argv[i], mode, noFollow);
+    return status;
 }

@@ -1,0 +1,131 @@
+// The bundle's mode and owner tools against the system's chmod and chown: the same texts give the
+// same modes, owners and outcomes.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string octal(mode_t mode) {
+    std::ostringstream s;
+    s << std::oct << (mode & 07777);
+    return s.str();
+}
+
+// Sets the umask for the life of the object; children inherit it.
+struct Umask {
+    mode_t old;
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+};
+
+const char* const kModes[] = {
+    // octal, with and without an operator
+    "755", "0644", "7777", "0", "00755", "0000000640", "2750", "=755", "=0755", "+755", "-111", "-6000", "+0",
+    // one clause
+    "u+x", "a+r", "go-w", "u=rwx", "g=rx", "o=", "a=", "=", "+", "u+", "-w", "+w", "=rw", "=r", "+X", "a+X",
+    "a+rX", "ug=rwX", "+t", "o+t", "u+t", "=t", "g+s", "+s", "u=s", "u+xs", "g-s", "g=rxs", "a-s", "ugoa+rw",
+    "uuu+x",
+    // copies from a class
+    "g=u", "o=u", "g=o", "u=g=o", "a=u-w", "o+g",
+    // several actions and clauses
+    "u=rwx,g=rx", "u+x,g=u", "u-x,g+u", "a-x,+X", "u+r-w+x", "ug=rwX,o-rwx", "u=rwx,g=u-w,o=g", "a=rwx+X",
+    "a+t,a=rwx", "=,+", "+755,u+s", "u+s,=755", "go=,u=rw",
+    // invalid
+    "", "8", "17777", "+10000", "u=755", "a=755", "u", "ux", "g=ur", "u+x,", ",u+x", "u+x,,g+w", "+S", "U+x",
+    "u +x", " u+x", "u+x ", "9+x", "=rwxq",
+};
+
+} // namespace
+
+TEST(ModeTool, EveryModeTextActsAsTheSystemsChmodOnFilesAndFolders) {
+    support::TempDir dir;
+    const std::string ours = support::bundleMacOSDir() + "/chmod", path = dir / "ours", theirs = dir / "theirs";
+    for (mode_t mask : {022, 027}) {
+        Umask umask(mask);
+        for (bool folder : {false, true}) {
+            for (mode_t start : {0644, 0751, 06755, 01777}) {
+                for (const char* mode : kModes) {
+                    for (const auto& p : {path, theirs}) {
+                        if (folder)
+                            ::mkdir(p.c_str(), 0700);
+                        else
+                            support::writeFile(p, "");
+                        ASSERT_EQ(::chmod(p.c_str(), start), 0);
+                    }
+                    auto mine = support::run({ours, "-h", mode, path});
+                    auto system = support::run({"/bin/chmod", "--", mode, theirs});
+                    const std::string row = std::string("mode \"") + mode + "\" on " + (folder ? "folder" : "file") +
+                                            " " + octal(start) + ", umask " + octal(mask);
+                    EXPECT_EQ(mine.status == 0, system.status == 0) << row << ": " << mine.err << system.err;
+                    EXPECT_EQ(octal(lstatOf(path).st_mode), octal(lstatOf(theirs).st_mode)) << row;
+                    if (system.status != 0) {
+                        EXPECT_NE(mine.err.find("invalid mode"), std::string::npos) << row;
+                    }
+                    for (const auto& p : {path, theirs})
+                        ::rmdir(p.c_str()), ::unlink(p.c_str());
+                }
+            }
+        }
+    }
+}
+
+TEST(ModeTool, WithHALinkIsLeftAloneAndWhatItPointsToToo) {
+    support::TempDir dir;
+    support::writeFile(dir / "target", "", 0600);
+    ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
+    for (const char* mode : {"777", "u+x", "a=rwx"}) {
+        auto result = support::run({support::bundleMacOSDir() + "/chmod", "-h", mode, dir / "link"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(lstatOf(dir / "target").st_mode & 07777, 0600u) << mode;
+    }
+}
+
+TEST(OwnerTool, EveryOwnerTextActsAsTheSystemsChownHOnFilesAndLinks) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    const std::string ours = support::bundleMacOSDir() + "/chown";
+    const char* const owners[] = {
+        "nobody", "nobody:", "nobody:nogroup", ":nogroup", ":", "", "root:nogroup", "65534", "+65534",
+        "12345:54321", "+12345:+54321", "root:12345", "4294967294", ":4294967294",
+        // handed on to the system's tool
+        "nobody.nogroup", ".nogroup", "65534:", "12345:", "nosuchuser", "nosuchuser:", ":nosuchgroup",
+        "4294967295", "99999999999", " nobody", "nobody:nogroup:x", "+nobody", "1e3", "-1", "--reference=/",
+    };
+    for (bool link : {false, true}) {
+        for (const char* owner : owners) {
+            for (const char* name : {"ours", "theirs"}) {
+                support::writeFile(dir / name + "-target", "", 0644);
+                if (link)
+                    ASSERT_EQ(::symlink((dir / name + "-target").c_str(), (dir / name).c_str()), 0);
+                else
+                    support::writeFile(dir / name, "", 0644);
+            }
+            auto mine = support::run({ours, "-h", owner, dir / "ours"});
+            auto system = support::run({"/bin/chown", "-h", owner, dir / "theirs"});
+            const std::string row = std::string("owner \"") + owner + "\" on a " + (link ? "link" : "file");
+            EXPECT_EQ(mine.status, system.status) << row << ": " << mine.err << system.err;
+            if (system.status != 0) {
+                EXPECT_EQ(mine.err, system.err) << row;
+            }
+            for (const char* suffix : {"", "-target"}) {
+                auto a = lstatOf(dir / "ours" + suffix), b = lstatOf(dir / "theirs" + suffix);
+                EXPECT_EQ(a.st_uid, b.st_uid) << row << suffix;
+                EXPECT_EQ(a.st_gid, b.st_gid) << row << suffix;
+            }
+            for (const char* name : {"ours", "theirs", "ours-target", "theirs-target"})
+                ::unlink((dir / name).c_str());
+        }
+    }
+}
