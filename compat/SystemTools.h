@@ -8,7 +8,11 @@ namespace compat::tools {
 
 inline constexpr const char* kMkdir = "/bin/mkdir";
 inline constexpr const char* kRm = "/bin/rm";
-inline constexpr const char* kChown = "/bin/chown";
+// Stands in for "/usr/sbin/chown": ours, static, takes the same arguments as the system's chown and
+// hands it whatever it does not settle from /etc/passwd and /etc/group itself. Run once per unpacked
+// entry, it costs about half of what the system's tool costs to start.
+inline constexpr const char* kChown = "@executable_path/chown";
+inline constexpr const char* kSystemChown = "/bin/chown";
 // GNU chmod follows a link named on its command line; ours changes the link itself (it has no mode
 // of its own on Linux, so a link is left alone) and accepts the same "-h" as the original tool.
 inline constexpr const char* kChmod = "@executable_path/chmod";

@@ -43,7 +43,7 @@ TEST(CommandRunner, BuildsEachOperationsCommandInThePinnedFolder) {
         {"/bin/rm", "-rf", "./-old"},
         {macos + "ditto", "-x", "-k", "--sequesterRsrc", "/tmp/r.zip", "."},
         {macos + "ditto", "-x", "-k", "--sequesterRsrc", "/tmp/r.zip", "./new/Game"},
-        {"/bin/chown", "-h", "player", "./f"},
+        {macos + "chown", "-h", "player", "./f"},
         {macos + "chmod", "-h", "777", "./f"},
         {"/tool", "arg with \"quotes\""},
     };

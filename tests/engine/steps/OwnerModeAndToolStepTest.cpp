@@ -37,7 +37,8 @@ TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
     step.addListener(&listener);
     Runner r;
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/chown", "-h", "player", "./Tarnhold II"},
+    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/opt/Installer.app/Contents/MacOS/chown", "-h", "player",
+                                                   "./Tarnhold II"},
                                                   {"/opt/Installer.app/Contents/MacOS/chmod", "-h", "777",
                                                    "./Tarnhold II"}}));
     EXPECT_EQ(r.folders(), (std::vector<std::string>{dir.path(), dir.path()}));
