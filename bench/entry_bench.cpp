@@ -1,0 +1,280 @@
+// The per-entry cost of the extraction step: one owner and one mode command for every unpacked
+// entry. For a payload of about 3,000 entries (290 MB) and one of 20,000 small files it prints, from
+// the same run: the whole step through a real helper, the same commands by hand, and decoding with
+// xz + bsdtar + one chown -R + one chmod -R; then decoding alone, and the cost of one start of each
+// command against a static program that does nothing. Run as root (the owner change needs it).
+// Usage: bench_entry [work folder] [rounds]   (default /var/tmp/tarnhold-entry-bench, 1; the
+// payloads are made once and kept there)
+
+#include "engine/base/ProcessGlobals.h"
+#include "engine/base/Streams.h"
+#include "engine/extract/ExtractArchiveStep.h"
+#include "engine/extract/LzmaDecoder.h"
+#include "engine/extract/UnzipStep.h"
+#include "engine/helper/StepListCodec.h"
+#include "engine/runner/CommandRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+using namespace tarnhold;
+
+namespace {
+
+const std::string kMacOS = BUNDLE_MACOS_DIR;
+const std::string kInstaller = kMacOS + "/Installer";
+const std::string kChown = kMacOS + "/chown", kChmod = kMacOS + "/chmod", kDitto = kMacOS + "/ditto";
+const std::string kTempZip = "/tmp/tarnhold-entry-bench.zip";
+
+// Runs argv without a shell, input from inputFile, output to outputFile; its exit status.
+int spawnAndWait(const std::vector<std::string>& argv, const std::string& inputFile = "/dev/null",
+                 const std::string& outputFile = "/dev/null") {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void must(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
+          const std::string& out = "/dev/null") {
+    if (spawnAndWait(argv, in, out) != 0)
+        throw std::runtime_error("failed: " + argv[0]);
+}
+
+double seconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+        throw std::runtime_error("cannot write " + path);
+    ::close(fd);
+}
+
+// Slices of one random block, which the encoder's dictionary finds again, with fresh random bytes
+// between them that keep the decoder busy with literals: about half the size once packed.
+std::string fileData(std::mt19937_64& random, const std::vector<char>& block, size_t size) {
+    std::string data;
+    data.reserve(size + 4096);
+    while (data.size() < size) {
+        size_t at = random() % (block.size() - 2048);
+        data.append(block.data() + at, 2048);
+        for (int i = 0; i < 1600; ++i)
+            data += static_cast<char>(random());
+    }
+    data.resize(size);
+    return data;
+}
+
+// folders × filesPerFolder files of minSize..maxSize bytes, and links.
+void makePayloadFolder(const std::string& root, int folders, int filesPerFolder, size_t minSize,
+                       size_t maxSize, int links) {
+    std::mt19937_64 random(42);
+    std::vector<char> block(1 << 20);
+    for (char& c : block)
+        c = static_cast<char>(random());
+    ::mkdir(root.c_str(), 0755);
+    for (int d = 0; d < folders; ++d) {
+        const std::string sub = root + "/Folder " + std::to_string(d / 29) + (d % 29 ? "/Sub " + std::to_string(d % 29) : "");
+        ::mkdir(sub.c_str(), 0755);
+        for (int f = 0; f < filesPerFolder; ++f)
+            writeFile(sub + "/file " + std::to_string(f),
+                      fileData(random, block, minSize + random() % (maxSize - minSize + 1)));
+    }
+    for (int l = 0; l < links; ++l)
+        ::symlink(("Folder 0/file " + std::to_string(l)).c_str(), (root + "/link " + std::to_string(l)).c_str());
+}
+
+struct Payload {
+    std::string name, archive;
+};
+
+Payload makePayload(const std::string& work, const std::string& name, int folders, int filesPerFolder,
+                    size_t minSize, size_t maxSize, int links) {
+    Payload p{name, work + "/" + name + ".zip.7z"};
+    struct stat st;
+    if (::stat(p.archive.c_str(), &st) == 0)
+        return p;
+    const std::string folder = work + "/" + name;
+    must({"/bin/rm", "-rf", folder});
+    std::printf("making payload %s ...\n", name.c_str());
+    std::fflush(stdout);
+    double made = seconds([&] { makePayloadFolder(folder, folders, filesPerFolder, minSize, maxSize, links); });
+    double packed = seconds([&] { must({PAYLOAD_TOOL, "--preset", "1", "--store", folder, p.archive}); });
+    std::printf("  made in %.1f s, packed in %.1f s\n", made, packed);
+    must({"/bin/rm", "-rf", folder});
+    return p;
+}
+
+void freshFolder(const std::string& dest) {
+    must({"/bin/rm", "-rf", dest});
+    ::mkdir(dest.c_str(), 0755);
+}
+
+double helperStep(const Payload& p, const std::string& dest, const std::string& work) {
+    StepList steps = {std::make_shared<ExtractArchiveStep>(p.archive, dest, "nobody", "777", std::nullopt)};
+    const std::string listFile = work + "/steps.bin";
+    FdOutputStream out(::open(listFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    StepListCodec::write(steps, out);
+    out.close();
+    return seconds([&] { must({kInstaller, "-helper"}, listFile); });
+}
+
+// A start of the command on one path, through the runner as the step runs it: milliseconds.
+double perStart(CommandRunner& runner, const Command& command, int count) {
+    runner.runCommand(command);
+    return seconds([&] {
+               for (int i = 0; i < count; ++i)
+                   runner.runCommand(command);
+           }) *
+           1e3 / count;
+}
+
+struct Figures {
+    double step = 1e9, byHand = 1e9, pipeline = 1e9, ours = 1e9, xz = 1e9, unpack = 1e9;
+    size_t entries = 0;
+};
+
+Figures measure(const Payload& p, const std::string& work, int rounds) {
+    Figures f;
+    const std::string dest = work + "/dest";
+    for (int r = 0; r < rounds; ++r) {
+        freshFolder(dest);
+        f.step = std::min(f.step, helperStep(p, dest, work));
+
+        freshFolder(dest);
+        ::unlink(kTempZip.c_str());
+        std::vector<ZipEntryRecord> records;
+        double decode = 0, unpack = 0;
+        double hand = seconds([&] {
+            decode = seconds([&] { must({"/usr/bin/xz", "--format=lzma", "-dc", p.archive}, "/dev/null", kTempZip); });
+            if (records.empty())
+                records = UnzipStep(kTempZip, dest).entries(); // the listing the step makes too
+            unpack = seconds([&] { must({kDitto, "-x", "-k", "--sequesterRsrc", kTempZip, dest}); });
+            for (const auto& record : records) {
+                spawnAndWait({kChown, "-h", "nobody", record.file()});
+                spawnAndWait({kChmod, "-h", "777", record.file()});
+            }
+            must({"/bin/rm", "-rf", kTempZip});
+        });
+        f.byHand = std::min(f.byHand, hand);
+        f.xz = std::min(f.xz, decode);
+        f.unpack = std::min(f.unpack, unpack);
+        f.entries = records.size();
+
+        freshFolder(dest);
+        f.pipeline = std::min(f.pipeline, seconds([&] {
+            must({"/usr/bin/xz", "--format=lzma", "-dc", p.archive}, "/dev/null", kTempZip);
+            must({"/usr/bin/bsdtar", "-xf", kTempZip, "-C", dest});
+            must({"/bin/chown", "-R", "-h", "nobody", dest});
+            must({"/bin/chmod", "-R", "777", dest});
+            must({"/bin/rm", "-f", kTempZip});
+        }));
+
+        ::unlink(kTempZip.c_str());
+        f.ours = std::min(f.ours, seconds([&] {
+            FdInputStream in(::open(p.archive.c_str(), O_RDONLY | O_CLOEXEC));
+            FdOutputStream out(::open(kTempZip.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            LzmaDecoder decoder;
+            decoder.decode(LzmaDecoder::readHeader(in), in, out);
+        }));
+        ::unlink(kTempZip.c_str());
+    }
+    must({"/bin/rm", "-rf", dest});
+    return f;
+}
+
+const char* verdict(bool ok) {
+    return ok ? "met" : "NOT met";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (::geteuid() != 0) {
+        std::fprintf(stderr, "bench_entry: run as root\n");
+        return 1;
+    }
+    const std::string work = argc > 1 ? argv[1] : "/var/tmp/tarnhold-entry-bench";
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    setExecutablePath(kInstaller);
+    ::mkdir(work.c_str(), 0755);
+    // 3,000 files of 1 KB to 190 KB in 174 folders, and 10 links; 20,000 files of 0.2 to 4 KB.
+    const Payload large = makePayload(work, "entries-3000", 174, 17, 1024, 190 << 10, 10);
+    const Payload small = makePayload(work, "files-20000", 200, 100, 200, 4096, 0);
+
+    // One start of each command, through the runner, on one file.
+    auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
+    const std::string one = work + "/one";
+    writeFile(one, "x");
+    const int count = 2000;
+    const double nothing = perStart(*runner, {BENCH_NOTHING}, count);
+    const double chown = perStart(*runner, {kChown, "-h", "nobody", one}, count);
+    const double chmod = perStart(*runner, {kChmod, "-h", "777", one}, count);
+    const double sysChown = perStart(*runner, {"/bin/chown", "-h", "nobody", one}, count);
+    const double sysChmod = perStart(*runner, {"/bin/chmod", "777", one}, count);
+    const double spawned = seconds([&] {
+                               for (int i = 0; i < count; ++i)
+                                   spawnAndWait({BENCH_NOTHING});
+                           }) *
+                           1e3 / count;
+    ::unlink(one.c_str());
+    std::printf("\none start, through the runner (ms):\n");
+    std::printf("  static do-nothing %.3f (posix_spawn from here: %.3f)\n", nothing, spawned);
+    std::printf("  our chown -h      %.3f (%.2f x)   system /bin/chown -h %.3f (%.2f x)\n", chown, chown / nothing,
+                sysChown, sysChown / nothing);
+    std::printf("  our chmod -h      %.3f (%.2f x)   system /bin/chmod    %.3f (%.2f x)\n", chmod, chmod / nothing,
+                sysChmod, sysChmod / nothing);
+    const double perEntry = chown + chmod;
+    std::printf("  per entry (owner + mode) %.3f ms = %.2f x one start of nothing: target <= 2.6 x %s\n", perEntry,
+                perEntry / nothing, verdict(perEntry <= 2.6 * nothing));
+
+    for (const Payload* p : {&large, &small}) {
+        Figures f = measure(*p, work, rounds);
+        const double best = std::min({f.step, f.byHand, f.pipeline});
+        std::printf("\n%s: %zu entries, best of %d round(s)\n", p->name.c_str(), f.entries, rounds);
+        std::printf("  %-58s %8.3f s  %5.2f x\n", "whole step, Installer -helper", f.step, f.step / best);
+        std::printf("  %-58s %8.3f s  %5.2f x\n", "the same commands by hand", f.byHand, f.byHand / best);
+        std::printf("  %-58s %8.3f s  %5.2f x\n", "xz -dc + bsdtar -xf + chown -R -h + chmod -R", f.pipeline,
+                    f.pipeline / best);
+        std::printf("  step / pipeline %.2f x", f.step / f.pipeline);
+        if (p == &large)
+            std::printf(": target <= 1.4 x %s", verdict(f.step <= 1.4 * f.pipeline));
+        std::printf("\n  decoding alone: ours %.3f s, xz --format=lzma -dc %.3f s, ratio %.3f: target <= 1 %s\n",
+                    f.ours, f.xz, f.ours / f.xz, verdict(f.ours <= f.xz));
+        const double commands = f.step - f.ours - f.unpack;
+        std::printf("  unpacking %.3f s; per entry in the step (step - decoding - unpacking) / entries: %.3f ms "
+                    "= %.2f x one start of nothing\n",
+                    f.unpack, commands * 1e3 / f.entries, commands * 1e3 / f.entries / nothing);
+    }
+    return 0;
+}
