@@ -88,38 +88,41 @@ std::string fileData(std::mt19937_64& random, const std::vector<char>& block, si
     while (data.size() < size) {
         size_t at = random() % (block.size() - 2048);
         data.append(block.data() + at, 2048);
-        for (int i = 0; i < 1600; ++i)
+        for (int i = 0; i < 1750; ++i)
             data += static_cast<char>(random());
     }
     data.resize(size);
     return data;
 }
 
-// folders × filesPerFolder files of minSize..maxSize bytes, and links.
-void makePayloadFolder(const std::string& root, int folders, int filesPerFolder, size_t minSize,
-                       size_t maxSize, int links) {
+// files files of minSize..maxSize bytes spread over folders folders (groups of 29 nested under
+// one), and links to the first of them.
+void makePayloadFolder(const std::string& root, int folders, int files, size_t minSize, size_t maxSize,
+                       int links) {
     std::mt19937_64 random(42);
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(256 << 10);
     for (char& c : block)
         c = static_cast<char>(random());
     ::mkdir(root.c_str(), 0755);
+    std::vector<std::string> subs;
     for (int d = 0; d < folders; ++d) {
-        const std::string sub = root + "/Folder " + std::to_string(d / 29) + (d % 29 ? "/Sub " + std::to_string(d % 29) : "");
-        ::mkdir(sub.c_str(), 0755);
-        for (int f = 0; f < filesPerFolder; ++f)
-            writeFile(sub + "/file " + std::to_string(f),
-                      fileData(random, block, minSize + random() % (maxSize - minSize + 1)));
+        subs.push_back(root + "/Folder " + std::to_string(d / 29) + (d % 29 ? "/Sub " + std::to_string(d % 29) : ""));
+        ::mkdir(subs.back().c_str(), 0755);
     }
+    for (int f = 0; f < files; ++f)
+        writeFile(subs[f % folders] + "/file " + std::to_string(f),
+                  fileData(random, block, minSize + random() % (maxSize - minSize + 1)));
     for (int l = 0; l < links; ++l)
-        ::symlink(("Folder 0/file " + std::to_string(l)).c_str(), (root + "/link " + std::to_string(l)).c_str());
+        ::symlink(("Folder 0/file " + std::to_string(l * folders)).c_str(),
+                  (root + "/link " + std::to_string(l)).c_str());
 }
 
 struct Payload {
     std::string name, archive;
 };
 
-Payload makePayload(const std::string& work, const std::string& name, int folders, int filesPerFolder,
-                    size_t minSize, size_t maxSize, int links) {
+Payload makePayload(const std::string& work, const std::string& name, int folders, int files, size_t minSize,
+                    size_t maxSize, int links) {
     Payload p{name, work + "/" + name + ".zip.7z"};
     struct stat st;
     if (::stat(p.archive.c_str(), &st) == 0)
@@ -128,7 +131,7 @@ Payload makePayload(const std::string& work, const std::string& name, int folder
     must({"/bin/rm", "-rf", folder});
     std::printf("making payload %s ...\n", name.c_str());
     std::fflush(stdout);
-    double made = seconds([&] { makePayloadFolder(folder, folders, filesPerFolder, minSize, maxSize, links); });
+    double made = seconds([&] { makePayloadFolder(folder, folders, files, minSize, maxSize, links); });
     double packed = seconds([&] { must({PAYLOAD_TOOL, "--preset", "1", "--store", folder, p.archive}); });
     std::printf("  made in %.1f s, packed in %.1f s\n", made, packed);
     must({"/bin/rm", "-rf", folder});
@@ -149,14 +152,19 @@ double helperStep(const Payload& p, const std::string& dest, const std::string& 
     return seconds([&] { must({kInstaller, "-helper"}, listFile); });
 }
 
-// A start of the command on one path, through the runner as the step runs it: milliseconds.
-double perStart(CommandRunner& runner, const Command& command, int count) {
-    runner.runCommand(command);
-    return seconds([&] {
-               for (int i = 0; i < count; ++i)
-                   runner.runCommand(command);
-           }) *
-           1e3 / count;
+// One start of each command, through the runner as the step runs it, taken in turns so that a
+// change in the machine's load falls on all of them alike: milliseconds each.
+std::vector<double> perStart(CommandRunner& runner, const std::vector<Command>& commands, int count) {
+    std::vector<double> total(commands.size() + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        for (size_t c = 0; c < commands.size(); ++c)
+            total[c] += seconds([&] { runner.runCommand(commands[c]); });
+        // The floor again, started with posix_spawn from here rather than by the runner.
+        total.back() += seconds([&] { spawnAndWait({commands[0][0]}); });
+    }
+    for (double& t : total)
+        t = t * 1e3 / count;
+    return total;
 }
 
 struct Figures {
@@ -224,29 +232,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_entry: run as root\n");
         return 1;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string work = argc > 1 ? argv[1] : "/var/tmp/tarnhold-entry-bench";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     setExecutablePath(kInstaller);
     ::mkdir(work.c_str(), 0755);
-    // 3,000 files of 1 KB to 190 KB in 174 folders, and 10 links; 20,000 files of 0.2 to 4 KB.
-    const Payload large = makePayload(work, "entries-3000", 174, 17, 1024, 190 << 10, 10);
-    const Payload small = makePayload(work, "files-20000", 200, 100, 200, 4096, 0);
+    // 3,000 files of 1 KB to 190 KB in 174 folders, and 10 links (about 290 MB); 20,000 files of
+    // 0.2 to 4 KB in 200 folders.
+    const Payload large = makePayload(work, "entries-3184", 174, 3000, 1024, 190 << 10, 10);
+    const Payload small = makePayload(work, "files-20000", 200, 20000, 200, 4096, 0);
 
     // One start of each command, through the runner, on one file.
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
     const std::string one = work + "/one";
     writeFile(one, "x");
     const int count = 2000;
-    const double nothing = perStart(*runner, {BENCH_NOTHING}, count);
-    const double chown = perStart(*runner, {kChown, "-h", "nobody", one}, count);
-    const double chmod = perStart(*runner, {kChmod, "-h", "777", one}, count);
-    const double sysChown = perStart(*runner, {"/bin/chown", "-h", "nobody", one}, count);
-    const double sysChmod = perStart(*runner, {"/bin/chmod", "777", one}, count);
-    const double spawned = seconds([&] {
-                               for (int i = 0; i < count; ++i)
-                                   spawnAndWait({BENCH_NOTHING});
-                           }) *
-                           1e3 / count;
+    const auto starts = perStart(*runner,
+                                 {{BENCH_NOTHING},
+                                  {kChown, "-h", "nobody", one},
+                                  {kChmod, "-h", "777", one},
+                                  {"/bin/chown", "-h", "nobody", one},
+                                  {"/bin/chmod", "777", one}},
+                                 count);
+    const double nothing = starts[0], chown = starts[1], chmod = starts[2], sysChown = starts[3],
+                 sysChmod = starts[4], spawned = starts[5];
     ::unlink(one.c_str());
     std::printf("\none start, through the runner (ms):\n");
     std::printf("  static do-nothing %.3f (posix_spawn from here: %.3f)\n", nothing, spawned);
