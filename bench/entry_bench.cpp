@@ -106,7 +106,8 @@ void makePayloadFolder(const std::string& root, int folders, int files, size_t m
     ::mkdir(root.c_str(), 0755);
     std::vector<std::string> subs;
     for (int d = 0; d < folders; ++d) {
-        subs.push_back(root + "/Folder " + std::to_string(d / 29) + (d % 29 ? "/Sub " + std::to_string(d % 29) : ""));
+        subs.push_back(root + "/Folder " + std::to_string(d / 29) +
+                       (d % 29 ? "/Sub " + std::to_string(d % 29) : ""));
         ::mkdir(subs.back().c_str(), 0755);
     }
     for (int f = 0; f < files; ++f)
@@ -184,7 +185,9 @@ Figures measure(const Payload& p, const std::string& work, int rounds) {
         std::vector<ZipEntryRecord> records;
         double decode = 0, unpack = 0;
         double hand = seconds([&] {
-            decode = seconds([&] { must({"/usr/bin/xz", "--format=lzma", "-dc", p.archive}, "/dev/null", kTempZip); });
+            decode = seconds([&] {
+                must({"/usr/bin/xz", "--format=lzma", "-dc", p.archive}, "/dev/null", kTempZip);
+            });
             if (records.empty())
                 records = UnzipStep(kTempZip, dest).entries(); // the listing the step makes too
             unpack = seconds([&] { must({kDitto, "-x", "-k", "--sequesterRsrc", kTempZip, dest}); });
@@ -200,21 +203,23 @@ Figures measure(const Payload& p, const std::string& work, int rounds) {
         f.entries = records.size();
 
         freshFolder(dest);
-        f.pipeline = std::min(f.pipeline, seconds([&] {
-            must({"/usr/bin/xz", "--format=lzma", "-dc", p.archive}, "/dev/null", kTempZip);
-            must({"/usr/bin/bsdtar", "-xf", kTempZip, "-C", dest});
-            must({"/bin/chown", "-R", "-h", "nobody", dest});
-            must({"/bin/chmod", "-R", "777", dest});
-            must({"/bin/rm", "-f", kTempZip});
-        }));
+        f.pipeline =
+            std::min(f.pipeline, seconds([&] {
+                         must({"/usr/bin/xz", "--format=lzma", "-dc", p.archive}, "/dev/null", kTempZip);
+                         must({"/usr/bin/bsdtar", "-xf", kTempZip, "-C", dest});
+                         must({"/bin/chown", "-R", "-h", "nobody", dest});
+                         must({"/bin/chmod", "-R", "777", dest});
+                         must({"/bin/rm", "-f", kTempZip});
+                     }));
 
         ::unlink(kTempZip.c_str());
         f.ours = std::min(f.ours, seconds([&] {
-            FdInputStream in(::open(p.archive.c_str(), O_RDONLY | O_CLOEXEC));
-            FdOutputStream out(::open(kTempZip.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            LzmaDecoder decoder;
-            decoder.decode(LzmaDecoder::readHeader(in), in, out);
-        }));
+                              FdInputStream in(::open(p.archive.c_str(), O_RDONLY | O_CLOEXEC));
+                              FdOutputStream out(
+                                  ::open(kTempZip.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                              LzmaDecoder decoder;
+                              decoder.decode(LzmaDecoder::readHeader(in), in, out);
+                          }));
         ::unlink(kTempZip.c_str());
     }
     must({"/bin/rm", "-rf", dest});
@@ -259,13 +264,13 @@ int main(int argc, char** argv) {
     ::unlink(one.c_str());
     std::printf("\none start, through the runner (ms):\n");
     std::printf("  static do-nothing %.3f (posix_spawn from here: %.3f)\n", nothing, spawned);
-    std::printf("  our chown -h      %.3f (%.2f x)   system /bin/chown -h %.3f (%.2f x)\n", chown, chown / nothing,
-                sysChown, sysChown / nothing);
-    std::printf("  our chmod -h      %.3f (%.2f x)   system /bin/chmod    %.3f (%.2f x)\n", chmod, chmod / nothing,
-                sysChmod, sysChmod / nothing);
+    std::printf("  our chown -h      %.3f (%.2f x)   system /bin/chown -h %.3f (%.2f x)\n", chown,
+                chown / nothing, sysChown, sysChown / nothing);
+    std::printf("  our chmod -h      %.3f (%.2f x)   system /bin/chmod    %.3f (%.2f x)\n", chmod,
+                chmod / nothing, sysChmod, sysChmod / nothing);
     const double perEntry = chown + chmod;
-    std::printf("  per entry (owner + mode) %.3f ms = %.2f x one start of nothing: target <= 2.6 x %s\n", perEntry,
-                perEntry / nothing, verdict(perEntry <= 2.6 * nothing));
+    std::printf("  per entry (owner + mode) %.3f ms = %.2f x one start of nothing: target <= 2.6 x %s\n",
+                perEntry, perEntry / nothing, verdict(perEntry <= 2.6 * nothing));
 
     for (const Payload* p : {&large, &small}) {
         Figures f = measure(*p, work, rounds);
@@ -278,12 +283,14 @@ int main(int argc, char** argv) {
         std::printf("  step / pipeline %.2f x", f.step / f.pipeline);
         if (p == &large)
             std::printf(": target <= 1.4 x %s", verdict(f.step <= 1.4 * f.pipeline));
-        std::printf("\n  decoding alone: ours %.3f s, xz --format=lzma -dc %.3f s, ratio %.3f: target <= 1 %s\n",
-                    f.ours, f.xz, f.ours / f.xz, verdict(f.ours <= f.xz));
+        std::printf(
+            "\n  decoding alone: ours %.3f s, xz --format=lzma -dc %.3f s, ratio %.3f: target <= 1 %s\n",
+            f.ours, f.xz, f.ours / f.xz, verdict(f.ours <= f.xz));
         const double commands = f.step - f.ours - f.unpack;
-        std::printf("  unpacking %.3f s; per entry in the step (step - decoding - unpacking) / entries: %.3f ms "
-                    "= %.2f x one start of nothing\n",
-                    f.unpack, commands * 1e3 / f.entries, commands * 1e3 / f.entries / nothing);
+        std::printf(
+            "  unpacking %.3f s; per entry in the step (step - decoding - unpacking) / entries: %.3f ms "
+            "= %.2f x one start of nothing\n",
+            f.unpack, commands * 1e3 / f.entries, commands * 1e3 / f.entries / nothing);
     }
     return 0;
 }

@@ -10,8 +10,7 @@
 namespace tarnhold {
 
 ChildProcess::ChildProcess(std::string name, pid_t pid, int stdinFd, int stdoutFd, int stderrFd)
-    : name_(std::move(name)), pid_(pid), stdin_(stdinFd), stdout_(stdoutFd), stderr_(stderrFd) {
-}
+    : name_(std::move(name)), pid_(pid), stdin_(stdinFd), stdout_(stdoutFd), stderr_(stderrFd) {}
 
 ChildProcess::~ChildProcess() {
     // A child still running is left to itself and reaped whenever it ends, so no zombie stays.

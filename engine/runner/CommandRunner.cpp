@@ -110,7 +110,7 @@ bool MacCommandRunner::unzip(const std::string& zipFile, const std::string& dest
 bool MacCommandRunner::chown(const std::string& path, const std::string& owner) {
     auto at = pinnedParent(path);
     return at && runCommandIn(at->folder.get(), {paths::resolveToolPath(tools::kChown), "-h", owner,
-                                                  safepath::commandName(at->name)});
+                                                 safepath::commandName(at->name)});
 }
 
 } // namespace tarnhold

@@ -30,6 +30,7 @@ struct Umask {
     ~Umask() { ::umask(old); }
 };
 
+// clang-format off
 const char* const kModes[] = {
     // octal, with and without an operator
     "755", "0644", "7777", "0", "00755", "0000000640", "2750", "=755", "=0755", "+755", "-111", "-6000", "+0",
@@ -46,12 +47,14 @@ const char* const kModes[] = {
     "", "8", "17777", "+10000", "u=755", "a=755", "u", "ux", "g=ur", "u+x,", ",u+x", "u+x,,g+w", "+S", "U+x",
     "u +x", " u+x", "u+x ", "9+x", "=rwxq",
 };
+// clang-format on
 
 } // namespace
 
 TEST(ModeTool, EveryModeTextActsAsTheSystemsChmodOnFilesAndFolders) {
     support::TempDir dir;
-    const std::string ours = support::bundleMacOSDir() + "/chmod", path = dir / "ours", theirs = dir / "theirs";
+    const std::string ours = support::bundleMacOSDir() + "/chmod", path = dir / "ours",
+                      theirs = dir / "theirs";
     for (mode_t mask : {022, 027}) {
         Umask umask(mask);
         for (bool folder : {false, true}) {
@@ -66,8 +69,9 @@ TEST(ModeTool, EveryModeTextActsAsTheSystemsChmodOnFilesAndFolders) {
                     }
                     auto mine = support::run({ours, "-h", mode, path});
                     auto system = support::run({"/bin/chmod", "--", mode, theirs});
-                    const std::string row = std::string("mode \"") + mode + "\" on " + (folder ? "folder" : "file") +
-                                            " " + octal(start) + ", umask " + octal(mask);
+                    const std::string row = std::string("mode \"") + mode + "\" on " +
+                                            (folder ? "folder" : "file") + " " + octal(start) + ", umask " +
+                                            octal(mask);
                     EXPECT_EQ(mine.status == 0, system.status == 0) << row << ": " << mine.err << system.err;
                     EXPECT_EQ(octal(lstatOf(path).st_mode), octal(lstatOf(theirs).st_mode)) << row;
                     if (system.status != 0) {
@@ -96,6 +100,7 @@ TEST(OwnerTool, EveryOwnerTextActsAsTheSystemsChownHOnFilesAndLinks) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
     support::TempDir dir;
     const std::string ours = support::bundleMacOSDir() + "/chown";
+    // clang-format off
     const char* const owners[] = {
         "nobody", "nobody:", "nobody:nogroup", ":nogroup", ":", "", "root:nogroup", "65534", "+65534",
         "12345:54321", "+12345:+54321", "root:12345", "4294967294", ":4294967294",
@@ -103,6 +108,7 @@ TEST(OwnerTool, EveryOwnerTextActsAsTheSystemsChownHOnFilesAndLinks) {
         "nobody.nogroup", ".nogroup", "65534:", "12345:", "nosuchuser", "nosuchuser:", ":nosuchgroup",
         "4294967295", "99999999999", " nobody", "nobody:nogroup:x", "+nobody", "1e3", "-1", "--reference=/",
     };
+    // clang-format on
     for (bool link : {false, true}) {
         for (const char* owner : owners) {
             for (const char* name : {"ours", "theirs"}) {

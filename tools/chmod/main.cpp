@@ -43,10 +43,14 @@ struct Mode {
 
 mode_t classBits(char who) {
     switch (who) {
-    case 'u': return S_ISUID | S_IRWXU;
-    case 'g': return S_ISGID | S_IRWXG;
-    case 'o': return S_ISVTX | S_IRWXO;
-    default: return kAll;
+    case 'u':
+        return S_ISUID | S_IRWXU;
+    case 'g':
+        return S_ISGID | S_IRWXG;
+    case 'o':
+        return S_ISVTX | S_IRWXO;
+    default:
+        return kAll;
     }
 }
 

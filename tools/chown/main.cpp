@@ -22,8 +22,7 @@ constexpr unsigned kUnchanged = static_cast<unsigned>(-1);
 
 // Calls found(fields, count) for the line of a colon-separated database file whose first field is
 // name; false when no line has it or the file cannot be read.
-template <typename Found>
-bool findEntry(const char* file, const char* name, size_t nameLength, Found found) {
+template <typename Found> bool findEntry(const char* file, const char* name, size_t nameLength, Found found) {
     int fd = ::open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -106,7 +105,8 @@ bool idsAfterName(const char* fields, unsigned* first, unsigned* second) {
 bool resolve(const char* file, const char* text, size_t length, unsigned& id, unsigned* loginGroup) {
     if (length == 0 || text[0] == '+' || text[0] == '-')
         return parseNumber(text, length, id) && !loginGroup;
-    if (findEntry(file, text, length, [&](const char* fields) { return idsAfterName(fields, &id, loginGroup); }))
+    if (findEntry(file, text, length,
+                  [&](const char* fields) { return idsAfterName(fields, &id, loginGroup); }))
         return true;
     return !loginGroup && parseNumber(text, length, id);
 }

@@ -140,7 +140,8 @@ TEST(CommandRunner, CommandsGetNoInputAndTheirOutputsGoNowhere) {
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
     const std::string report = dir / "streams";
     bool ran = runner->runCommand(
-        {"/bin/sh", "-c", "r=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$r\" > '" + report + "'"});
+        {"/bin/sh", "-c",
+         "r=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$r\" > '" + report + "'"});
     ::dup2(savedInput, 0);
     for (int fd : {savedInput, pipeFds[0], pipeFds[1]})
         ::close(fd);

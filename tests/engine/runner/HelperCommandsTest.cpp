@@ -33,8 +33,8 @@ std::string listRunningTool(const support::TempDir& dir, const std::string& scri
     auto packed = support::run({PAYLOAD_TOOL, dir / "payload", dir / archiveName()});
     EXPECT_EQ(packed.status, 0) << packed.err;
     support::writeFile(dir / "tool", "#!/bin/sh\n" + script, 0755);
-    StepList steps = {std::make_shared<ExtractArchiveStep>(dir / archiveName(), dir / "game", "root", "644",
-                                                           dir / "tool")};
+    StepList steps = {
+        std::make_shared<ExtractArchiveStep>(dir / archiveName(), dir / "game", "root", "644", dir / "tool")};
     testsupport::MemoryOutputStream list;
     StepListCodec::write(steps, list);
     return list.bytes;
@@ -47,8 +47,8 @@ TEST(HelperCommands, StartWithTheDataLimitTheHelperWasStartedWith) {
     support::TempDir dir;
     const std::string list = listRunningTool(dir, "ulimit -d > '" + dir / "limit" + "'\n");
     // 3 GiB: neither the helper's own cap nor "unlimited".
-    auto result = support::run({"/usr/bin/prlimit", "--data=3221225472:", support::installerExe(), "-helper"},
-                               list);
+    auto result =
+        support::run({"/usr/bin/prlimit", "--data=3221225472:", support::installerExe(), "-helper"}, list);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(support::readFile(dir / "limit"), "3145728\n");
 }
@@ -58,9 +58,8 @@ TEST(HelperCommands, ACommandEndsWithAHelperThatIsKilled) {
     support::TempDir dir;
     const std::string pidFile = dir / "pid";
     // Long enough to be running when the helper goes; the exec keeps the helper's own child.
-    const std::string list =
-        listRunningTool(dir, "echo $$ > '" + pidFile + ".new'\nmv '" + pidFile + ".new' '" + pidFile +
-                                 "'\nexec /bin/sleep 30\n");
+    const std::string list = listRunningTool(dir, "echo $$ > '" + pidFile + ".new'\nmv '" + pidFile +
+                                                      ".new' '" + pidFile + "'\nexec /bin/sleep 30\n");
     // The command, orphaned, comes to this process, which can then see how it ended.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     auto helper = CommandRunner::plainLauncher()->startProcess({support::installerExe(), "-helper"});
