@@ -2,8 +2,8 @@
 // 180 MB of zip: decoding alone against xz, the whole step in a real helper against xz, the
 // unpacking tool and one owner and one mode command per entry, the recursive tools, the cost of
 // one command, and the helper's peak memory for several dictionary sizes.
-// Usage: bench_extract [work folder]   (default /var/tmp/tarnhold-extract-bench; the payload is
-// made once and kept there)
+// Usage: bench_extract [work folder [--decode-only]]   (default /var/tmp/tarnhold-extract-bench; the
+// payload is made once and kept there)
 
 #include "engine/base/ProcessGlobals.h"
 #include "engine/base/Streams.h"
@@ -136,6 +136,7 @@ Outcome runHelperStep(const std::string& archive, const std::string& destination
 
 int main(int argc, char** argv) {
     const std::string work = argc > 1 ? argv[1] : "/var/tmp/tarnhold-extract-bench";
+    const bool decodeOnly = argc > 2 && std::string(argv[2]) == "--decode-only";
     setExecutablePath(kInstaller);
     ::mkdir(work.c_str(), 0755);
     const std::string folder = work + "/payload", archive = work + "/bench-v3.zip.7z";
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
     std::printf("payload: %zu entries, %.1f MB of zip\n", records.size(), zipSize / 1e6);
     std::printf("decoding alone: ours %.3f s, xz --format=lzma -dc %.3f s, ratio %.3f\n", ours, xz,
                 ours / xz);
+    std::fflush(stdout);
+    if (decodeOnly)
+        return 0;
 
     // The whole step in a real helper, against the same commands run by hand from a loop.
     const std::string chown = "/bin/chown", chmod = kMacOS + "/chmod", ditto = kMacOS + "/ditto";
