@@ -38,8 +38,8 @@ void snapshotInto(const std::string& path, const std::string& shown, Snapshot& o
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return;
-    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" +
-                       std::to_string(st.st_gid) + " ";
+    std::string what =
+        std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " ";
     if (S_ISLNK(st.st_mode)) {
         char target[PATH_MAX];
         ssize_t n = ::readlink(path.c_str(), target, sizeof target);
@@ -70,7 +70,8 @@ Snapshot snapshot(const std::string& folder) {
 // and a payload to unpack.
 struct Scene {
     support::TempDir dir;
-    std::string victim = dir / "victim", game = dir / "game", disc = dir / "disc", archive = dir / "payload.zip.7z";
+    std::string victim = dir / "victim", game = dir / "game", disc = dir / "disc",
+                archive = dir / "payload.zip.7z";
 
     Scene() {
         ::chmod(dir.path().c_str(), 0755);
@@ -111,7 +112,8 @@ struct Scene {
 };
 
 // Runs the helper on one step, bounded so that a step that blocks ends the row instead of the suite.
-support::ProcessResult runHelper(const StepPtr& step, const std::string& installer = support::installerExe()) {
+support::ProcessResult runHelper(const StepPtr& step,
+                                 const std::string& installer = support::installerExe()) {
     testsupport::MemoryOutputStream list;
     StepListCodec::write({step}, list);
     return support::run({"/usr/bin/timeout", "20", installer, "-helper"}, list.bytes);
@@ -121,8 +123,8 @@ struct Row {
     const char* name;
     // Plants what the other user plants and gives the step to run.
     std::function<StepPtr(Scene&)> prepare;
-    bool succeeds;         // the right outcome: "$" without "F" (the link itself was the target)
-    bool saysNotFollowed;  // a status text says that a link was not followed
+    bool succeeds;        // the right outcome: "$" without "F" (the link itself was the target)
+    bool saysNotFollowed; // a status text says that a link was not followed
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -172,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](Scene& s) {
                 s.asOtherUser("mkdir -m 777 '" + s.game + "/Docs'");
                 s.plant(s.game + "/Docs/passwd", s.victim + "/passwd");
-                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/passwd"}, s.game + "/Docs");
+                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/passwd"},
+                                                       s.game + "/Docs");
             },
             false, false},
         Row{"CopyBelowAMiddleLink",
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"CopyIntoALinkedFolder",
             [](Scene& s) {
                 s.plant(s.game + "/Docs", s.victim + "/Docs");
-                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"}, s.game + "/Docs");
+                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"},
+                                                       s.game + "/Docs");
             },
             false, true},
         // The link is what the list names: it goes, and what it points to stays.
@@ -198,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"DeleteBelowAMiddleLink",
             [](Scene& s) {
                 s.plant(s.game + "/plugins", s.victim);
-                return std::make_shared<DeleteFilesStep>(std::vector<std::string>{s.game + "/plugins/Patch 1.2"});
+                return std::make_shared<DeleteFilesStep>(
+                    std::vector<std::string>{s.game + "/plugins/Patch 1.2"});
             },
             false, true},
         Row{"OwnerAndModeOfALink",
@@ -254,13 +259,15 @@ TEST(PlantedLinkRace, TheOwnerPassNeverFollowsAFolderSwappedAfterTheUnpack) {
         nobody += part + " ";
     support::writeFile(macos + "/ditto",
                        "#!/bin/sh\n\"$(dirname \"$0\")/ditto.real\" \"$@\" || exit $?\n"
-                       "chmod 777 '" + app + "'\n" + nobody + "/bin/sh -c \"" + swap + "\"\n",
+                       "chmod 777 '" +
+                           app + "'\n" + nobody + "/bin/sh -c \"" + swap + "\"\n",
                        0755);
     const Snapshot before = snapshot(s.victim);
 
     auto result = runHelper(s.extract(s.game + "/G"), macos + "/Installer");
     ASSERT_EQ(result.status, 0) << result.err;
-    ASSERT_TRUE(support::exists(app + "/Contents.moved/Info.plist")) << "the swap did not happen\n" << result.err;
+    ASSERT_TRUE(support::exists(app + "/Contents.moved/Info.plist")) << "the swap did not happen\n"
+                                                                     << result.err;
     EXPECT_EQ(snapshot(s.victim), before);
     const Events events = testsupport::messagesOf(result.out);
     EXPECT_THAT(events, Contains("F")) << result.out;
@@ -283,7 +290,8 @@ TEST(PlantedLinkRace, AFifoAtACopyTargetFailsTheCopyAtOnce) {
 TEST(PlantedLinkRace, ACopyOntoItsOwnSourceKeepsTheFile) {
     Scene s;
     const std::string before = support::readFile(s.disc + "/readme");
-    auto result = runHelper(std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"}, s.disc));
+    auto result =
+        runHelper(std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"}, s.disc));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(support::readFile(s.disc + "/readme"), before);
     EXPECT_THAT(result.err, HasSubstr("onto itself"));

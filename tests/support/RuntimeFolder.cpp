@@ -15,7 +15,7 @@ class RuntimeFolder {
 public:
     RuntimeFolder() {
         const char* current = std::getenv("XDG_RUNTIME_DIR");
-        struct stat st{};
+        struct stat st {};
         if (current && *current && ::stat(current, &st) == 0 && S_ISDIR(st.st_mode) &&
             st.st_uid == ::geteuid())
             return;
