@@ -14,6 +14,8 @@
 #include "engine/helper/StepListCodec.h"
 #include "engine/runner/CommandRunner.h"
 
+#include "Spawn.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,16 +23,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 using namespace tarnhold;
+using bench::spawnAndWait;
 
 namespace {
 
@@ -39,31 +39,9 @@ const std::string kInstaller = kMacOS + "/Installer";
 const std::string kChown = kMacOS + "/chown", kChmod = kMacOS + "/chmod", kDitto = kMacOS + "/ditto";
 const std::string kTempZip = "/tmp/tarnhold-entry-bench.zip";
 
-// Runs argv without a shell, input from inputFile, output to outputFile; its exit status.
-int spawnAndWait(const std::vector<std::string>& argv, const std::string& inputFile = "/dev/null",
-                 const std::string& outputFile = "/dev/null") {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 void must(const std::vector<std::string>& argv, const std::string& in = "/dev/null",
           const std::string& out = "/dev/null") {
-    if (spawnAndWait(argv, in, out) != 0)
+    if (spawnAndWait(argv, in, out).status != 0)
         throw std::runtime_error("failed: " + argv[0]);
 }
 

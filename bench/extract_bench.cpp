@@ -13,6 +13,8 @@
 #include "engine/helper/StepListCodec.h"
 #include "engine/runner/CommandRunner.h"
 
+#include "Spawn.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,50 +22,19 @@
 #include <fcntl.h>
 #include <functional>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 using namespace tarnhold;
+using bench::spawnAndWait;
 
 namespace {
 
 const std::string kMacOS = BUNDLE_MACOS_DIR;
 const std::string kInstaller = kMacOS + "/Installer";
-
-struct Outcome {
-    int status;
-    long maxRssKiB;
-};
-
-// Runs argv without a shell; stdin from inputFile (or /dev/null), stdout to outputFile (or /dev/null).
-Outcome spawnAndWait(const std::vector<std::string>& argv, const std::string& inputFile = "/dev/null",
-                     const std::string& outputFile = "/dev/null") {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
-}
 
 void shell(const std::string& command) {
     if (std::system(command.c_str()) != 0)
@@ -121,7 +92,8 @@ std::string withDictionary(const std::string& archive, uint32_t dictionary, cons
     return out;
 }
 
-Outcome runHelperStep(const std::string& archive, const std::string& destination, const std::string& work) {
+bench::Outcome runHelperStep(const std::string& archive, const std::string& destination,
+                             const std::string& work) {
     StepList steps = {
         std::make_shared<ExtractArchiveStep>(archive, destination, "nobody", "777", std::nullopt)};
     const std::string listFile = work + "/steps.bin";
@@ -235,7 +207,7 @@ int main(int argc, char** argv) {
         const std::string patched = withDictionary(archive, mib << 20, work);
         shell("rm -rf '" + dest + "'");
         ::mkdir(dest.c_str(), 0755);
-        Outcome o = runHelperStep(patched, dest, work);
+        bench::Outcome o = runHelperStep(patched, dest, work);
         std::printf("dictionary %3u MiB: helper exit %d, peak resident %.1f MiB (bound %u MiB)\n", mib,
                     o.status, o.maxRssKiB / 1024.0, mib + 32);
         ::unlink(patched.c_str());

@@ -1,25 +1,13 @@
 // The real Installer on an X server of its own (xvfb-run): the wizard window as it comes up, and the
 // message box of a missing resource.
 
+#include "ScriptValues.h"
 #include "TestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
 namespace {
-
-std::map<std::string, std::string> valuesOf(const std::string& out) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        auto eq = line.find('=');
-        values[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
-    }
-    return values;
-}
 
 // Runs one of the scripts in scripts/ on a fresh 1440 x 900 X server with the Installer and a folder
 // for its error output and screenshot.

@@ -2,24 +2,14 @@
 // outer size of a window differs from its inside: placement by the frame, the about window's outer
 // size and blank title, About after a minimise, and no zombie child of the interface.
 
+#include "ScriptValues.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 
 namespace {
-
-std::map<std::string, std::string> valuesOf(const std::string& out) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        auto eq = line.find('=');
-        values[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
-    }
-    return values;
-}
 
 std::string frame(int x, int y, int width, int height) {
     return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +

@@ -38,16 +38,7 @@ struct Places {
     std::string disc = (makeTags(dir / "Disc/tags"), dir / "Disc");
     std::string game = (makeTags(dir / "Games/Tarnhold II/tags"), dir / "Games/Tarnhold II");
 
-    std::unique_ptr<DestinationPage> make(char kind) const {
-        switch (kind) {
-        case 'c':
-            return std::make_unique<CdDestinationPage>(nullptr, QString::fromStdString(disc));
-        case 'u':
-            return std::make_unique<UpdateDestinationPage>(nullptr);
-        default:
-            return std::make_unique<MapToolsDestinationPage>(nullptr);
-        }
-    }
+    std::unique_ptr<DestinationPage> make(char kind) const { return makePage(kind, disc); }
     static FolderChooserPanel* chooser(DestinationPage& page) {
         return page.findChild<FolderChooserPanel*>(QString(), Qt::FindDirectChildrenOnly);
     }

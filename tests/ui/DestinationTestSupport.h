@@ -4,7 +4,10 @@
 
 #include "engine/plan/ReleaseTables.h"
 #include "engine/resources/InstallerResources.h"
+#include "ui/CdDestinationPage.h"
+#include "ui/MapToolsDestinationPage.h"
 #include "ui/MessageBox.h"
+#include "ui/UpdateDestinationPage.h"
 #include "ui/WizardHost.h"
 
 #include <QLabel>
@@ -12,6 +15,7 @@
 
 #include "TestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,18 @@ inline void makeTags(const std::string& tagsFolder) {
     support::makeDirs(tagsFolder);
     for (auto name : tarnhold::TAG_NAMES)
         support::writeFile(tagsFolder + "/" + std::string(name), "tag");
+}
+
+// The destination page of a kind: 'c' from the disc at disc, 'u' update, otherwise map-making tools.
+inline std::unique_ptr<tarnhold::DestinationPage> makePage(char kind, const std::string& disc) {
+    switch (kind) {
+    case 'c':
+        return std::make_unique<tarnhold::CdDestinationPage>(nullptr, QString::fromStdString(disc));
+    case 'u':
+        return std::make_unique<tarnhold::UpdateDestinationPage>(nullptr);
+    default:
+        return std::make_unique<tarnhold::MapToolsDestinationPage>(nullptr);
+    }
 }
 
 // The size text of a plan needing that many bytes.

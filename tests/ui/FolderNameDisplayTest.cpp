@@ -34,17 +34,6 @@ const NameRow kNames[] = {
     {"image tag", "<img src=x>pic"},
 };
 
-std::unique_ptr<DestinationPage> makePage(char kind, const std::string& disc) {
-    switch (kind) {
-    case 'c':
-        return std::make_unique<CdDestinationPage>(nullptr, QString::fromStdString(disc));
-    case 'u':
-        return std::make_unique<UpdateDestinationPage>(nullptr);
-    default:
-        return std::make_unique<MapToolsDestinationPage>(nullptr);
-    }
-}
-
 FolderChooserPanel* chooserOf(DestinationPage& page) {
     return page.findChild<FolderChooserPanel*>(QString(), Qt::FindDirectChildrenOnly);
 }

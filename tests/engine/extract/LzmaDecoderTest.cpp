@@ -168,16 +168,7 @@ std::string decodeWithLiblzma(const std::string& archive) {
     strm.next_in = reinterpret_cast<const uint8_t*>(archive.data());
     strm.avail_in = archive.size();
     std::string out;
-    uint8_t buffer[1 << 16];
-    lzma_ret ret;
-    do {
-        strm.next_out = buffer;
-        strm.avail_out = sizeof buffer;
-        ret = lzma_code(&strm, LZMA_FINISH);
-        out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
-    } while (ret == LZMA_OK);
-    EXPECT_EQ(ret, LZMA_STREAM_END);
-    lzma_end(&strm);
+    lzmatest::finish(strm, out);
     return out;
 }
 

@@ -37,6 +37,20 @@ struct Encoding {
     bool endMarker = false; // always written when the size is not stored
 };
 
+// Codes what is left of strm's input to its end, appending the output to out, and ends strm.
+inline void finish(lzma_stream& strm, std::string& out) {
+    uint8_t buffer[1 << 16];
+    lzma_ret ret;
+    do {
+        strm.next_out = buffer;
+        strm.avail_out = sizeof buffer;
+        ret = lzma_code(&strm, LZMA_FINISH);
+        out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
+    } while (ret == LZMA_OK);
+    EXPECT_EQ(ret, LZMA_STREAM_END);
+    lzma_end(&strm);
+}
+
 // data coded as an LZMA-alone file.
 inline std::string encode(const std::string& data, const Encoding& e = {}) {
     lzma_options_lzma options{};
@@ -54,16 +68,7 @@ inline std::string encode(const std::string& data, const Encoding& e = {}) {
                              e.storeSize ? data.size() : kUnknownSize);
     strm.next_in = reinterpret_cast<const uint8_t*>(data.data());
     strm.avail_in = data.size();
-    uint8_t buffer[1 << 16];
-    lzma_ret ret;
-    do {
-        strm.next_out = buffer;
-        strm.avail_out = sizeof buffer;
-        ret = lzma_code(&strm, LZMA_FINISH);
-        out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
-    } while (ret == LZMA_OK);
-    EXPECT_EQ(ret, LZMA_STREAM_END);
-    lzma_end(&strm);
+    finish(strm, out);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // A real helper process runs a list of file steps on real folders; the test reads its status stream.
 
+#include "HandWrittenList.h"
 #include "MemoryStreams.h"
 #include "TestSupport.h"
 #include "engine/helper/StepListCodec.h"
@@ -60,17 +61,6 @@ bool isStrictUtf8(const std::string& text) {
     size_t r = ::iconv(cd, &from, &fromLeft, &to, &toLeft);
     ::iconv_close(cd);
     return r != static_cast<size_t>(-1) && fromLeft == 0;
-}
-
-// A list of records written by hand, so that it may hold what no writer of ours makes.
-std::string handWritten(uint32_t count, const std::function<void(StepRecordWriter&)>& records) {
-    StepRecordWriter out;
-    for (char c : StepListCodec::kMagic)
-        out.writeByte(static_cast<uint8_t>(c));
-    out.writeByte(StepListCodec::kVersion);
-    out.writeUInt32(count);
-    records(out);
-    return out.bytes();
 }
 
 } // namespace

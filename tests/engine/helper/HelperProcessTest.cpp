@@ -1,5 +1,6 @@
 // The interface side against a real helper process.
 
+#include "HandWrittenList.h"
 #include "MemoryStreams.h"
 #include "TestSupport.h"
 #include "engine/base/ProcessGlobals.h"
@@ -31,17 +32,6 @@ TEST(StartHelper, AHelperThatCannotBeStartedGivesNone) {
 }
 
 namespace {
-
-// A list of `count` records written by hand, so that it may hold what no writer of ours makes.
-std::string handWritten(uint32_t count, const std::function<void(StepRecordWriter&)>& records) {
-    StepRecordWriter out;
-    for (char c : StepListCodec::kMagic)
-        out.writeByte(static_cast<uint8_t>(c));
-    out.writeByte(StepListCodec::kVersion);
-    out.writeUInt32(count);
-    records(out);
-    return out.bytes();
-}
 
 std::string ownerAndMode(const std::string& owner, const std::string& mode) {
     return handWritten(1, [&](StepRecordWriter& out) {
