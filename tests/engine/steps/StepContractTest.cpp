@@ -217,6 +217,7 @@ TEST(MonitorPolling, ACancelJustBeforeTheDueTimeNeverRunsOrBreaksTheTimer) {
     std::promise<void> done;
     Timer next;
     next.schedule([&] { done.set_value(); }, 1ms);
-    done.get_future().wait();
+    EXPECT_EQ(done.get_future().wait_for(5s), std::future_status::ready)
+        << "a fresh timer never ran its task";
     RecordProperty("cancelledInTime", cancelledInTime);
 }
