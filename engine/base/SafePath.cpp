@@ -1,5 +1,6 @@
 #include "engine/base/SafePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -9,6 +10,30 @@
 #include <unistd.h>
 
 namespace tarnhold::safepath {
+
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::optional<std::vector<std::string>> componentsBelow(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return std::nullopt;
+    auto parts = components(path);
+    if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end())
+        return std::nullopt;
+    return parts;
+}
 
 Fd& Fd::operator=(Fd&& other) noexcept {
     if (this != &other) {
@@ -43,17 +68,7 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 void appendComponents(std::deque<std::string>& out, const std::string& path, bool atFront) {
-    std::deque<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
-        start = end + 1;
-    }
+    const auto parts = components(path);
     if (atFront)
         out.insert(out.begin(), parts.begin(), parts.end());
     else

@@ -8,8 +8,10 @@
 // it could do nothing through them that its user could not do anyway.
 // No dependencies beyond the C library, so that our tools can use it too.
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tarnhold::safepath {
 
@@ -61,6 +63,13 @@ Resolved openFolder(const std::string& path);
 // The deepest existing folder on the path, pinned, and the rest of the path below it (components
 // joined with "/", empty when the whole path exists). For creating a folder with its parents.
 Resolved openExistingPart(const std::string& path);
+
+// The names of a path in order, empty and "." ones left out ("/a//./b" and "a/b/" give a, b).
+std::vector<std::string> components(const std::string& path);
+
+// The names of a path that must stay below the folder it is taken in (a zip entry's name): none for
+// an absolute path, one with a ".." component, or one that leaves no name at all.
+std::optional<std::vector<std::string>> componentsBelow(const std::string& path);
 
 // A name that a command may take as a path below its working folder: "./" + name, so that no name
 // is read as an option.

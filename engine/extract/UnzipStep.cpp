@@ -2,6 +2,7 @@
 
 #include "engine/base/Errors.h"
 #include "engine/base/Paths.h"
+#include "engine/base/SafePath.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/FileSizeMonitor.h"
 #include "engine/steps/PathWalk.h"
@@ -65,26 +66,15 @@ public:
 
     // True when the tool writes the entry; remembers what it makes there.
     bool admit(const std::string& name, bool isLink) {
-        if (name.empty() || name[0] == '/')
+        auto components = safepath::componentsBelow(name);
+        if (!components)
             return false;
         std::vector<std::string> prefixes; // the entry's path and those of its folders, shortest first
         std::string path;
-        size_t start = 0;
-        while (start <= name.size()) {
-            size_t end = name.find('/', start);
-            if (end == std::string::npos)
-                end = name.size();
-            std::string component = name.substr(start, end - start);
-            start = end + 1;
-            if (component == "..")
-                return false;
-            if (component.empty() || component == ".")
-                continue;
+        for (const auto& component : *components) {
             path += (path.empty() ? "" : "/") + component;
             prefixes.push_back(path);
         }
-        if (prefixes.empty())
-            return false;
         for (size_t i = 0; i + 1 < prefixes.size(); ++i) {
             auto made = made_.find(prefixes[i]);
             if (made != made_.end() ? made->second : paths::isLink(destination_ + "/" + prefixes[i]))

@@ -72,29 +72,6 @@ std::string joined(const Components& parts, size_t count) {
     return path;
 }
 
-// The names of a path, "." and empty ones left out; none for an absolute name, a ".." component or
-// a name that leaves nothing.
-std::optional<Components> entryComponents(const std::string& name) {
-    if (name.empty() || name[0] == '/')
-        return std::nullopt;
-    Components parts;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        std::string part = name.substr(start, end - start);
-        start = end + 1;
-        if (part == "..")
-            return std::nullopt;
-        if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
-    }
-    if (parts.empty())
-        return std::nullopt;
-    return parts;
-}
-
 int openFolderAt(int at, const std::string& name, bool followLinks) {
     return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
 }
@@ -158,17 +135,7 @@ std::optional<Fd> openDestination(const std::string& destination, Failure& failu
         failure.cause = systemError("cannot open folder");
         return std::nullopt;
     }
-    Components parts;
-    size_t from = 0;
-    while (from <= rest.size()) {
-        size_t end = rest.find('/', from);
-        if (end == std::string::npos)
-            end = rest.size();
-        std::string part = rest.substr(from, end - from);
-        from = end + 1;
-        if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
-    }
+    const Components parts = tarnhold::safepath::components(rest);
     return openFolders(start.get(), parts, parts.size(), true, ::geteuid() != 0, failure);
 }
 
@@ -298,7 +265,7 @@ public:
 
 private:
     bool extractEntry(archive_entry* entry, const std::string& name, Failure& failure) {
-        auto parts = entryComponents(name);
+        auto parts = tarnhold::safepath::componentsBelow(name);
         if (!parts) {
             failure.cause = "Refusing a name that leaves the destination";
             return false;
