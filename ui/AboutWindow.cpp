@@ -7,9 +7,7 @@
 #include "ui/WizardPanel.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -59,19 +57,13 @@ AboutWindow::AboutWindow() {
 
     setMenuBar(InstallerApplication::buildMenuBar(this, true));
     setFixedSize(WIDTH, HEIGHT);
-    // Sized and placed with the frame before it is first shown, so it does not jump once framed.
-    const QMargins frame = windowFrame::expected(this);
-    place(frame);
-    windowFrame::placeAgainWhenFramed(this, frame, [this](const QMargins& framed) { place(framed); });
+    windowFrame::placeFramed(this, [this](const QMargins& frame) { place(frame); });
     windowFrame::showNoTitle(this);
 }
 
 void AboutWindow::place(const QMargins& frame) {
     setFixedSize(QSize(WIDTH, HEIGHT).shrunkBy(frame));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    windowFrame::moveFrameTo(
-        this, QPoint(screen.x() + (screen.width() - WIDTH) / 2, screen.y() + (screen.height() - HEIGHT) / 2),
-        frame);
+    windowFrame::moveFrameTo(this, windowFrame::centredOnScreen(QSize(WIDTH, HEIGHT)), frame);
 }
 
 void AboutWindow::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,6 @@
 
 #include "engine/base/Paths.h"
 #include "engine/plan/GameDiscLocator.h"
-#include "platform/Statfs.h"
 #include "ui/DestinationChooserPanel.h"
 #include "ui/MessageBox.h"
 
@@ -41,12 +40,8 @@ std::unique_ptr<InstallPlan> CdDestinationPage::makePlan(const QString& folder) 
 
 bool CdDestinationPage::validateFolder(const QString& folder) {
     const std::string path = paths::absolute(folder.toStdString());
-    // No volume information counts as writable.
-    const std::optional<FSInfo> info = Statfs::statfs(path);
-    if (info && info->isReadOnly()) {
-        showMessage(ownerFrame(), "Cannot install to selected directory - it is on a read-only volume.");
+    if (refuseReadOnlyVolume(ownerFrame(), path))
         return false;
-    }
     if (paths::exists(path + "/Tarnhold II")) {
         showMessage(ownerFrame(), "A \"Tarnhold II\" folder already exists at that location.");
         return false;

@@ -24,7 +24,6 @@ public:
     bool validateFolder(const QString& folder);
 
     DestinationChooserPanel* chooser() const { return chooser_; }
-    const QString& cdVolume() const { return cdVolume_; }
 
 private:
     QString cdVolume_;

@@ -2,7 +2,6 @@
 
 #include "engine/base/Paths.h"
 #include "engine/plan/InstallPlan.h"
-#include "platform/Statfs.h"
 #include "ui/MessageBox.h"
 #include "ui/WizardHost.h"
 
@@ -15,12 +14,8 @@ ExistingInstallChooserPanel::ExistingInstallChooserPanel(WizardHost& host, Folde
 
 bool ExistingInstallChooserPanel::acceptFolder(const QString& folder) {
     const std::string path = paths::absolute(folder.toStdString());
-    std::optional<FSInfo> info = Statfs::statfs(path);
-    if (info && info->isReadOnly()) {
-        showMessage(ownerFrame(),
-                    QStringLiteral("Cannot install to selected directory - it is on a read-only volume."));
+    if (refuseReadOnlyVolume(ownerFrame(), path))
         return false;
-    }
     switch (InstallPlan::installStatus(path, true)) {
     case 0:
         host_.setContinueEnabled(true);

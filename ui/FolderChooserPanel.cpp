@@ -2,8 +2,10 @@
 
 #include "engine/base/Paths.h"
 #include "engine/resources/InstallerResources.h"
+#include "platform/Statfs.h"
 #include "ui/FolderDialog.h"
 #include "ui/LiteralText.h"
+#include "ui/MessageBox.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -33,6 +35,14 @@ QWidget* transparentPanel() {
 }
 
 } // namespace
+
+bool refuseReadOnlyVolume(QWidget* owner, const std::string& path) {
+    const std::optional<FSInfo> info = Statfs::statfs(path);
+    if (!info || !info->isReadOnly())
+        return false;
+    showMessage(owner, "Cannot install to selected directory - it is on a read-only volume.");
+    return true;
+}
 
 FolderLabel::FolderLabel() {
     // A folder's name is shown as it is, whatever characters it holds.

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tarnhold {
 
@@ -37,6 +38,10 @@ private:
     QRect textArea() const;
     QPixmap icon_;
 };
+
+// The rule of both choosers that take a folder to install into: a folder on a read-only volume is
+// refused with a message to owner (no volume information counts as writable). True when refused.
+bool refuseReadOnlyVolume(QWidget* owner, const std::string& path);
 
 class FolderChooserPanel : public QWidget {
     Q_OBJECT

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMainWindow>
-#include <QScreen>
 #include <QtGlobal>
 
 #include <atomic>
@@ -46,11 +45,8 @@ public:
 // Centred on the whole primary screen by the window's outer size (its frame included), then 63
 // pixels up.
 void placeWindow(QMainWindow* window, const QMargins& frame) {
-    QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QSize outer = window->size().grownBy(frame);
-    int x = (screen.width() - outer.width()) / 2;
-    int y = (screen.height() - outer.height()) / 2;
-    windowFrame::moveFrameTo(window, QPoint(screen.x() + x, screen.y() + y - 63), frame);
+    const QPoint centred = windowFrame::centredOnScreen(window->size().grownBy(frame));
+    windowFrame::moveFrameTo(window, centred - QPoint(0, 63), frame);
 }
 
 } // namespace
@@ -149,11 +145,7 @@ void InstallerApplication::buildMainWindow() {
     // The panel's fixed size decides the window's; nothing can resize it.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window->adjustSize();
-    // Placed where it belongs before it is shown, so it does not jump once framed.
-    const QMargins frame = windowFrame::expected(window);
-    placeWindow(window, frame);
-    windowFrame::placeAgainWhenFramed(window, frame,
-                                      [window](const QMargins& framed) { placeWindow(window, framed); });
+    windowFrame::placeFramed(window, [window](const QMargins& frame) { placeWindow(window, frame); });
     window->show();
 }
 

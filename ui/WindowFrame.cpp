@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <chrono>
@@ -149,9 +150,16 @@ void moveFrameTo(QWidget* window, QPoint outer, const QMargins& frame) {
         window->move(outer);
 }
 
-void placeAgainWhenFramed(QWidget* window, const QMargins& assumed,
-                          std::function<void(const QMargins&)> place) {
-    window->installEventFilter(new PlaceWhenFramed(window, assumed, std::move(place)));
+QPoint centredOnScreen(QSize outer) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return {screen.x() + (screen.width() - outer.width()) / 2,
+            screen.y() + (screen.height() - outer.height()) / 2};
+}
+
+void placeFramed(QWidget* window, std::function<void(const QMargins&)> place) {
+    const QMargins frame = expected(window);
+    place(frame);
+    window->installEventFilter(new PlaceWhenFramed(window, frame, std::move(place)));
 }
 
 void showNoTitle(QWidget* window) {

@@ -4,6 +4,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QSize>
 
 #include <functional>
 
@@ -19,10 +20,13 @@ QMargins expected(QWidget* window);
 // Moves the window so that the outer top-left corner of the given frame lies at outer.
 void moveFrameTo(QWidget* window, QPoint outer, const QMargins& frame);
 
-// For a window manager that tells the frame only once the window is shown: place runs once more
-// with the real frame when that differs from assumed.
-void placeAgainWhenFramed(QWidget* window, const QMargins& assumed,
-                          std::function<void(const QMargins&)> place);
+// The outer top-left corner of a window of that outer size centred on the whole primary screen.
+QPoint centredOnScreen(QSize outer);
+
+// Places a window that is not shown yet: place runs now with the expected frame, so the window
+// does not jump once framed, and, for a window manager that tells the frame only once the window
+// is shown, once more with the real frame when that differs.
+void placeFramed(QWidget* window, std::function<void(const QMargins&)> place);
 
 // The title bar shows no text. On X11 Qt writes the application's name into an empty title, and
 // a window manager writes a name of its own ("Unnamed Window") for an empty one, so the title the
