@@ -1,7 +1,7 @@
 // The about window: one per process, its content and place, and closing that only hides it.
 
 #include "ui/AboutWindow.h"
-#include "RecordingHost.h"
+#include "UiTestSupport.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/WizardPanel.h"
 
@@ -29,7 +29,7 @@ void showActive(QWidget* window) {
 }
 
 TEST(AboutWindow, IsMadeOnceWithTheIconNameAndVersionCentred) {
-    uitest::loadCatalogue();
+    support::loadCatalogueOnce();
     AboutWindow* about = AboutWindow::instance();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(AboutWindow::instance(), about);
@@ -63,7 +63,7 @@ TEST(AboutWindow, IsMadeOnceWithTheIconNameAndVersionCentred) {
 }
 
 TEST(AboutWindow, CloseOnlyHidesItAndTheSameWindowShowsAgain) {
-    uitest::loadCatalogue();
+    support::loadCatalogueOnce();
     AboutWindow* about = AboutWindow::instance();
     showActive(about);
     QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier);
@@ -76,7 +76,7 @@ TEST(AboutWindow, CloseOnlyHidesItAndTheSameWindowShowsAgain) {
 }
 
 TEST(AboutWindow, TheAboutHandlerShowsItInFront) {
-    uitest::loadCatalogue();
+    support::loadCatalogueOnce();
     WizardPanel panel;
     QWidget other;
     showActive(&other);

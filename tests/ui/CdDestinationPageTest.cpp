@@ -21,6 +21,8 @@
 
 using namespace tarnhold;
 using namespace destination_test;
+using uitest::MessageLog;
+using uitest::RecordingHost;
 
 namespace {
 
@@ -44,7 +46,7 @@ void makeDisc(const std::string& volume, int64_t tagBytes) {
 
 class CdPage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { loadCatalogueOnce(); }
+    static void SetUpTestSuite() { support::loadCatalogueOnce(); }
     void SetUp() override {
         makeDisc(disc, 1000);
         support::makeDirs(games);
@@ -56,7 +58,7 @@ protected:
     support::TempDir dir;
     std::string disc = dir / "Disc";
     std::string games = dir / "Games";
-    Messages messages;
+    MessageLog messages;
     RecordingHost host;
     CdDestinationPage page{nullptr, QString::fromStdString(disc)};
 };
@@ -72,7 +74,7 @@ TEST_F(CdPage, PresetsApplicationsUncheckedByAnyTest) {
 }
 
 TEST(CdPageSpace, EachClickTogglesBetweenTheSizesWithAndWithoutTheTools) {
-    loadCatalogueOnce();
+    support::loadCatalogueOnce();
     support::TempDir dir;
     // One byte short of a megabyte without the tools, so the tools archive crosses into the next.
     makeDisc(dir / "Disc", 1048575 - archiveSize(InstallerResources::REQUIRED_ARCHIVE));

@@ -29,6 +29,8 @@
 
 using namespace tarnhold;
 using namespace destination_test;
+using uitest::MessageLog;
+using uitest::RecordingHost;
 
 namespace {
 
@@ -46,9 +48,9 @@ struct Places {
 
 class DestinationPages : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { loadCatalogueOnce(); }
+    static void SetUpTestSuite() { support::loadCatalogueOnce(); }
     Places places;
-    Messages messages;
+    MessageLog messages;
     RecordingHost host;
 };
 

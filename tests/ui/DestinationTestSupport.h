@@ -1,56 +1,23 @@
 #pragma once
-// What the destination page tests share: a host that records what pages set, the messages shown,
-// the catalogue, and the plain words of a wrapped label.
+// What the destination page tests share: the plain words of a wrapped label, tag folders, the page
+// of each kind and the sizes of what a plan installs.
 
 #include "engine/plan/ReleaseTables.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/CdDestinationPage.h"
 #include "ui/MapToolsDestinationPage.h"
-#include "ui/MessageBox.h"
 #include "ui/UpdateDestinationPage.h"
-#include "ui/WizardHost.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace destination_test {
-
-struct RecordingHost : tarnhold::WizardHost {
-    QString continueText = "Continue";
-    bool continueEnabled = true;
-    QString heading;
-    void setContinueText(const QString& text) override { continueText = text; }
-    void setContinueEnabled(bool enabled) override { continueEnabled = enabled; }
-    void setContinueDefault(bool) override {}
-    void setHeading(const QString& text) override { heading = text; }
-    void setQuitAllowed(bool) override {}
-    void advance() override {}
-};
-
-// Records every message instead of showing a box, for the life of the object.
-class Messages {
-public:
-    Messages() {
-        tarnhold::setMessagePresenterForTesting(
-            [this](QWidget*, const QString& text) { texts_.push_back(text.toStdString()); });
-    }
-    ~Messages() { tarnhold::setMessagePresenterForTesting(nullptr); }
-    const std::vector<std::string>& texts() const { return texts_; }
-
-private:
-    std::vector<std::string> texts_;
-};
-
-inline void loadCatalogueOnce() {
-    static bool loaded = (tarnhold::InstallerResources::loadAll(), true);
-    (void)loaded;
-}
 
 // The label's words without the line breaks that wrapLabel put in, nor its trailing blank.
 inline std::string words(const QLabel* label) {

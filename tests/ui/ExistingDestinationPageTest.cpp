@@ -16,6 +16,8 @@
 
 using namespace tarnhold;
 using namespace destination_test;
+using uitest::MessageLog;
+using uitest::RecordingHost;
 
 namespace {
 
@@ -26,7 +28,7 @@ void makeInstallation(const std::string& folder) {
 // The pages search the home folder for an installation: it is a fresh folder here.
 class ExistingPages : public ::testing::TestWithParam<char> {
 protected:
-    static void SetUpTestSuite() { loadCatalogueOnce(); }
+    static void SetUpTestSuite() { support::loadCatalogueOnce(); }
     void SetUp() override {
         const char* home = std::getenv("HOME");
         savedHome = home ? home : "";
@@ -46,7 +48,7 @@ protected:
 
     support::TempDir dir;
     std::string savedHome;
-    Messages messages;
+    MessageLog messages;
     RecordingHost host;
 };
 

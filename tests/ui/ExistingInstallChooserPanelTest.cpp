@@ -5,6 +5,7 @@
 #include "ChooserTestSupport.h"
 #include "TestMount.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/FolderDialog.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 
 using namespace tarnhold;
 using chooser_test::makeGameFolder;
-using chooser_test::MessageLog;
-using chooser_test::RecordingHost;
+using uitest::MessageLog;
+using uitest::RecordingHost;
 
 namespace {
 
@@ -35,7 +36,7 @@ struct RecordingListener : FolderChosenListener {
 class ExistingInstallTest : public testing::Test {
 protected:
     void SetUp() override {
-        chooser_test::loadCatalogueOnce();
+        support::loadCatalogueOnce();
         host.continueEnabled = false;
         listener.chooser = &chooser;
         chooser.setFolder(QString("/old"));
@@ -125,7 +126,7 @@ TEST(ExistingInstallCandidates, HomeFolderPlacesComeAfterTheRootOnesSuffixFastes
 class DefaultFolderSearch : public testing::Test {
 protected:
     void SetUp() override {
-        chooser_test::loadCatalogueOnce();
+        support::loadCatalogueOnce();
         for (const char* root : {"/Applications", "/Games"}) {
             if (::mkdir(root, 0755) == 0)
                 made.push_back(root);

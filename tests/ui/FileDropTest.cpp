@@ -2,8 +2,8 @@
 // a parent.
 
 #include "ui/FileDrop.h"
-#include "ChooserTestSupport.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/FolderChooserPanel.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,7 @@ protected:
 class FileDropTest : public testing::Test {
 protected:
     void SetUp() override {
-        chooser_test::loadCatalogueOnce();
+        support::loadCatalogueOnce();
         support::makeDirs(dir / "Games");
         support::makeDirs(dir / "Other");
         support::makeDirs(dir / "Tarnhold II.app");
@@ -115,7 +115,7 @@ TEST_F(FileDropTest, DropsOutsideTheRuleAreIgnoredSilently) {
         {"a missing folder", {dir / "Gone"}},
         {"nothing", {}},
     };
-    chooser_test::MessageLog log;
+    uitest::MessageLog log;
     for (const auto& tc : cases) {
         auto data = filesData(tc.paths);
         dragAndDrop(label, data.get());

@@ -1,14 +1,13 @@
 // The folder chooser: what it shows, Browse through the dialog, and the validation hook.
 
 #include "ui/FolderChooserPanel.h"
-#include "ChooserTestSupport.h"
+#include "TestCatalogue.h"
 #include "TestSupport.h"
 #include "ui/FolderDialog.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarnhold;
-using chooser_test::loadCatalogueOnce;
 
 namespace {
 
@@ -25,7 +24,7 @@ public:
 
 class FolderChooserTest : public testing::Test {
 protected:
-    void SetUp() override { loadCatalogueOnce(); }
+    void SetUp() override { support::loadCatalogueOnce(); }
     void TearDown() override { setFolderDialogForTesting(nullptr); }
 
     // The dialog answers with answer and records the folder it was opened at.

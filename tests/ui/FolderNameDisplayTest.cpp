@@ -19,6 +19,7 @@
 
 using namespace tarnhold;
 using namespace destination_test;
+using uitest::RecordingHost;
 
 namespace {
 
@@ -46,7 +47,7 @@ void showLaidOut(QWidget& page) {
 }
 
 TEST(FolderNameDisplay, NamesWithMarkupShowAsTheyAreOnEveryPage) {
-    loadCatalogueOnce();
+    support::loadCatalogueOnce();
     support::TempDir dir;
     makeTags(dir / "Disc/tags");
     for (const NameRow& row : kNames) {
@@ -90,7 +91,7 @@ TEST(FolderNameDisplay, AMessageShowsItsTextAsItIs) {
 }
 
 TEST(FolderNameDisplay, ALongNameIsElidedInTheMiddleBeforeTheBrowseButton) {
-    loadCatalogueOnce();
+    support::loadCatalogueOnce();
     const QString name = "Begin " + QString(40, 'w') + " middle " + QString(40, 'm') + " End";
     const QString path = "/Volumes/Data/" + name;
     FolderChooserPanel chooser;

@@ -2,10 +2,10 @@
 
 #include "ui/InstallProgressPage.h"
 #include "MemoryStreams.h"
-#include "RecordingHost.h"
 #include "RecordingLauncher.h"
 #include "ShownText.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "engine/helper/StatusStream.h"
 #include "platform/AuthProcess.h"
 #include "ui/FailurePage.h"
@@ -106,7 +106,7 @@ private:
 class ProgressPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        uitest::loadCatalogue();
+        support::loadCatalogueOnce();
         SuccessPage::setSoundLauncherForTesting(&sound);
         support::makeDirs(dir / "game/tags");
         plan = std::make_unique<InstallPlan>(kToolsOnly, dir / "game", true);

@@ -2,8 +2,8 @@
 // the destination page made for each choice.
 
 #include "ui/InstallTypePage.h"
-#include "ChooserTestSupport.h"
 #include "TestVolumes.h"
+#include "UiTestSupport.h"
 #include "engine/plan/ReleaseTables.h"
 #include "ui/CdDestinationPage.h"
 #include "ui/MapToolsDestinationPage.h"
@@ -20,8 +20,8 @@
 #include <typeinfo>
 
 using namespace tarnhold;
-using chooser_test::MessageLog;
-using chooser_test::RecordingHost;
+using uitest::MessageLog;
+using uitest::RecordingHost;
 
 namespace {
 
@@ -39,7 +39,7 @@ void eject(const std::string& volume) {
 
 class InstallTypePageTest : public testing::Test {
 protected:
-    void SetUp() override { chooser_test::loadCatalogueOnce(); }
+    void SetUp() override { support::loadCatalogueOnce(); }
 
     // A type page behind the welcome page, entered as the wizard enters it.
     std::unique_ptr<InstallTypePage> enteredPage() {

@@ -2,6 +2,7 @@
 // window per process).
 
 #include "ui/InstallerApplication.h"
+#include "TestCatalogue.h"
 #include "TestSupport.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/resources/InstallerResources.h"
@@ -42,7 +43,7 @@ TEST(InstallerApplication, BuildMainWindowMakesTheFixedCentredWizardWindow) {
         if (support::rerunArg() == c.name)
             tc = &c;
     ASSERT_NE(tc, nullptr);
-    InstallerResources::loadAll();
+    support::loadCatalogueOnce();
     setExecutablePath(tc->executable);
     EXPECT_EQ(InstallerApplication::mainFrame(), nullptr);
 

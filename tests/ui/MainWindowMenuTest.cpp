@@ -1,7 +1,7 @@
 // The menus with the real main window: its Window entry in both bars, Minimize in the about window,
 // and the application menu's About and Quit once the window is built.
 
-#include "RecordingHost.h"
+#include "UiTestSupport.h"
 #include "compat/AppKit.h"
 #include "ui/AboutWindow.h"
 #include "ui/CocoaUIEnhancer.h"
@@ -22,7 +22,7 @@ namespace {
 // The process's main window, built once as the interface builds it.
 QMainWindow* mainWindow() {
     if (!InstallerApplication::mainFrame()) {
-        uitest::loadCatalogue();
+        support::loadCatalogueOnce();
         InstallerApplication::buildMainWindow();
     }
     return InstallerApplication::mainFrame();

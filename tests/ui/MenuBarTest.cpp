@@ -2,7 +2,7 @@
 // mirror, and what Close, Minimize and the Window entry do.
 
 #include "ui/MenuBar.h"
-#include "RecordingHost.h"
+#include "UiTestSupport.h"
 #include "compat/AppKit.h"
 #include "ui/CocoaUIEnhancer.h"
 #include "ui/InstallerApplication.h"
@@ -178,7 +178,7 @@ TEST(MenuBar, MinimizeActsOnlyOnItsOwnWindowWhenActive) {
 }
 
 TEST(MenuBar, CloseInTheMainWindowIsDecidedByTheWizard) {
-    uitest::loadCatalogue();
+    support::loadCatalogueOnce();
     QMainWindow window;
     auto* panel = new WizardPanel;
     window.installEventFilter(new MainWindowCloseHandler(panel, &window));

@@ -1,7 +1,7 @@
 // The success and failure pages: content, buttons, the end of the wizard and the success sound.
 
-#include "RecordingHost.h"
 #include "RecordingLauncher.h"
+#include "UiTestSupport.h"
 #include "compat/SystemTools.h"
 #include "engine/base/Errors.h"
 #include "engine/resources/InstallerResources.h"
@@ -28,7 +28,7 @@ struct BackStandIn : WizardPage {
 class ResultPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        uitest::loadCatalogue();
+        support::loadCatalogueOnce();
         SuccessPage::setSoundLauncherForTesting(&sound);
     }
     void TearDown() override {

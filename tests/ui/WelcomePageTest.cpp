@@ -1,7 +1,7 @@
 // The welcome page: picture, heading, and a fresh type page behind it each time.
 
 #include "ui/WelcomePage.h"
-#include "ChooserTestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/InstallTypePage.h"
 
 #include <QLabel>
@@ -12,7 +12,7 @@
 using namespace tarnhold;
 
 TEST(WelcomePage, ShowsThePictureSetsTheHeadingAndMakesANewTypePageEachTime) {
-    chooser_test::loadCatalogueOnce();
+    support::loadCatalogueOnce();
     WelcomePage welcome(nullptr);
     EXPECT_EQ(welcome.previous(), nullptr);
 
@@ -21,7 +21,7 @@ TEST(WelcomePage, ShowsThePictureSetsTheHeadingAndMakesANewTypePageEachTime) {
     EXPECT_EQ(labels[0]->pixmap().size(), InstallerResources::image(InstallerResources::WELCOME)->size());
     EXPECT_EQ(labels[0]->alignment(), Qt::AlignCenter);
 
-    chooser_test::RecordingHost host;
+    uitest::RecordingHost host;
     welcome.enterPage(host);
     EXPECT_EQ(host.heading, "Welcome to the Tarnhold II 1.8.4 Installer");
     EXPECT_EQ(host.continueText, "Continue");

@@ -1,8 +1,8 @@
 // The first pages in the real wizard panel: welcome, type page, back and forward again, and on to
 // the destination page of the choice.
 
-#include "ChooserTestSupport.h"
 #include "TestVolumes.h"
+#include "UiTestSupport.h"
 #include "engine/plan/ReleaseTables.h"
 #include "ui/CdDestinationPage.h"
 #include "ui/InstallTypePage.h"
@@ -23,8 +23,8 @@ const QString kWelcome = "Welcome to the Tarnhold II 1.8.4 Installer";
 
 TEST(WizardFlow, WelcomeThenTypePageThenBackAndForwardAgain) {
     RERUN_TEST_AS(support::inMountNamespace(), "");
-    chooser_test::loadCatalogueOnce();
-    chooser_test::MessageLog log;
+    support::loadCatalogueOnce();
+    uitest::MessageLog log;
     support::TestVolumes volumes; // no disc
     WizardPanel panel;
     panel.resize(panel.sizeHint());

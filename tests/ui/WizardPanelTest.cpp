@@ -2,6 +2,7 @@
 // from any thread, and the ways the process ends.
 
 #include "ui/WizardPanel.h"
+#include "TestCatalogue.h"
 #include "TestSupport.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/MainWindowCloseHandler.h"
@@ -72,7 +73,7 @@ struct Shown {
 
 class WizardPanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallerResources::loadAll(); }
+    static void SetUpTestSuite() { support::loadCatalogueOnce(); }
     void SetUp() override {
         setMessagePresenterForTesting([this](QWidget* parent, const QString& text) {
             shown.push_back({parent, text});

@@ -1,24 +1,32 @@
 #pragma once
-// A wizard host for page tests: records what pages set, switches pages as the wizard window does
-// (reset, enterPage, then current), and keeps every page it made alive.
+// What the interface tests share: a wizard host that records what pages ask of it, the messages
+// shown instead of the modal box, running the event loop until a condition holds, and the
+// catalogue loader (support::loadCatalogueOnce).
 
 #include "TestCatalogue.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/EventThread.h"
+#include "ui/MessageBox.h"
 #include "ui/WizardPage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace uitest {
 
+// Records what pages set. show switches to a page as the wizard window does (reset, enterPage, then
+// current) and every page it made stays alive. A page entered straight through its enterPage is not
+// current: its advance is only counted.
 struct RecordingHost : tarnhold::WizardHost {
-    QString continueText;
+    QString continueText = "Continue";
     bool continueEnabled = true;
     bool continueDefault = false;
     QString heading;
@@ -33,9 +41,11 @@ struct RecordingHost : tarnhold::WizardHost {
     void setContinueDefault(bool isDefault) override { continueDefault = isDefault; }
     void setHeading(const QString& text) override { heading = text; }
     void setQuitAllowed(bool allowed) override { quitAllowed = allowed; }
+    // Presses Continue when a page was shown; otherwise only counts.
     void advance() override {
         ++advances;
-        tarnhold::eventThread::runAndWait([this] { pressContinue(); });
+        if (current)
+            tarnhold::eventThread::runAndWait([this] { pressContinue(); });
     }
 
     void show(tarnhold::WizardPage* page) {
@@ -60,6 +70,27 @@ struct RecordingHost : tarnhold::WizardHost {
     }
 };
 
+// Every message shown while the object lives, instead of the modal box.
+class MessageLog {
+public:
+    MessageLog() {
+        tarnhold::setMessagePresenterForTesting([this](QWidget*, const QString& text) { messages << text; });
+    }
+    ~MessageLog() { tarnhold::setMessagePresenterForTesting(nullptr); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    // The same messages as UTF-8 strings.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        for (const QString& text : messages)
+            all.push_back(text.toStdString());
+        return all;
+    }
+
+    QStringList messages;
+};
+
 // Runs the event loop until the condition holds; false after the time limit.
 template <typename Condition> bool waitFor(Condition condition, int limitMs = 20000) {
     QElapsedTimer timer;
@@ -72,11 +103,6 @@ template <typename Condition> bool waitFor(Condition condition, int limitMs = 20
     }
     QCoreApplication::processEvents();
     return true;
-}
-
-// The pictures, sound and archives of the built bundle, loaded once for the process.
-inline void loadCatalogue() {
-    support::loadCatalogueOnce();
 }
 
 } // namespace uitest
