@@ -20,8 +20,6 @@
 #include "TestSupport.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -245,11 +243,7 @@ TEST_F(DestinationPages, NextPageHandsTheFreshPlanToTheProgressPage) {
 
         RecordingHost progressHost;
         progress->enterPage(progressHost);
-        for (int i = 0; i < 500 && !progress->workerEnded(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-        ASSERT_TRUE(progress->workerEnded());
+        ASSERT_TRUE(uitest::waitFor([&] { return progress->workerEnded(); }, 5000));
         ASSERT_TRUE(started);
         EXPECT_EQ(describe(*started), c.steps);
         auto* mkdir = dynamic_cast<const CreateDirectoryStep*>(started->front().get());
