@@ -15,18 +15,10 @@
 #include <gtest/gtest.h>
 
 using namespace tarnhold;
+using uitest::activate;
+using uitest::itemsOf;
 
 namespace {
-
-QAction* windowMenuItem(QMainWindow* window, int index) {
-    return window->menuBar()->actions().at(3)->menu()->actions().at(index);
-}
-
-void showActive(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
 
 TEST(AboutWindow, IsMadeOnceWithTheIconNameAndVersionCentred) {
     support::loadCatalogueOnce();
@@ -34,7 +26,7 @@ TEST(AboutWindow, IsMadeOnceWithTheIconNameAndVersionCentred) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(AboutWindow::instance(), about);
     EXPECT_TRUE(about->windowTitle().isEmpty());
-    EXPECT_FALSE(windowMenuItem(about, 3)->isChecked()) << "the about window's own menu bar";
+    EXPECT_FALSE(itemsOf(about->menuBar(), 3).at(3)->isChecked()) << "the about window's own menu bar";
 
     auto labels = about->centralWidget()->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 3);
@@ -46,7 +38,7 @@ TEST(AboutWindow, IsMadeOnceWithTheIconNameAndVersionCentred) {
     EXPECT_EQ(labels[2]->font(), InstallerResources::font(InstallerResources::PLAIN, 10));
     EXPECT_EQ(labels[2]->contentsMargins(), QMargins(0, 9, 0, 0));
 
-    showActive(about);
+    activate(about);
     EXPECT_EQ(about->frameGeometry().size(), QSize(284, 186));
     EXPECT_EQ(about->minimumSize(), about->maximumSize()) << "not resizable";
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -65,10 +57,10 @@ TEST(AboutWindow, IsMadeOnceWithTheIconNameAndVersionCentred) {
 TEST(AboutWindow, CloseOnlyHidesItAndTheSameWindowShowsAgain) {
     support::loadCatalogueOnce();
     AboutWindow* about = AboutWindow::instance();
-    showActive(about);
+    activate(about);
     QTest::keyClick(about, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(about->isVisible());
-    showActive(about);
+    activate(about);
     EXPECT_FALSE(about->close());
     EXPECT_FALSE(about->isVisible());
     EXPECT_EQ(AboutWindow::instance(), about);
@@ -79,7 +71,7 @@ TEST(AboutWindow, TheAboutHandlerShowsItInFront) {
     support::loadCatalogueOnce();
     WizardPanel panel;
     QWidget other;
-    showActive(&other);
+    activate(&other);
     EXPECT_TRUE(panel.handleAboutEvent());
     AboutWindow* about = AboutWindow::instance();
     EXPECT_TRUE(about->isVisible());

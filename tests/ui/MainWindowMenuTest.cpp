@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace tarnhold;
+using uitest::activate;
+using uitest::itemsOf;
 
 namespace {
 
@@ -28,23 +30,13 @@ QMainWindow* mainWindow() {
     return InstallerApplication::mainFrame();
 }
 
-QList<QAction*> itemsOf(QMainWindow* window, int menu) {
-    return window->menuBar()->actions().at(menu)->menu()->actions();
-}
-
-void activate(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
 TEST(MainWindowMenu, TheWindowEntryNamesTheMainWindowCheckedOnlyInItsOwnBar) {
     QMainWindow* main = mainWindow();
-    QAction* mainEntry = itemsOf(main, 3).at(3);
+    QAction* mainEntry = itemsOf(main->menuBar(), 3).at(3);
     // A bar of the about window's kind built now (the about window of this process may be older).
     QMainWindow aboutKind;
     aboutKind.setMenuBar(InstallerApplication::buildMenuBar(&aboutKind, true));
-    QAction* aboutEntry = itemsOf(&aboutKind, 3).at(3);
+    QAction* aboutEntry = itemsOf(aboutKind.menuBar(), 3).at(3);
     EXPECT_EQ(mainEntry->text(), "Tarnhold II 1.8.4 Installer");
     EXPECT_EQ(aboutEntry->text(), "Tarnhold II 1.8.4 Installer");
     EXPECT_TRUE(mainEntry->isChecked());
@@ -54,8 +46,8 @@ TEST(MainWindowMenu, TheWindowEntryNamesTheMainWindowCheckedOnlyInItsOwnBar) {
 TEST(MainWindowMenu, TheEntryBringsTheMainWindowBack) {
     QMainWindow* main = mainWindow();
     AboutWindow* about = AboutWindow::instance();
-    QAction* mainEntry = itemsOf(main, 3).at(3);
-    QAction* aboutEntry = itemsOf(about, 3).at(3);
+    QAction* mainEntry = itemsOf(main->menuBar(), 3).at(3);
+    QAction* aboutEntry = itemsOf(about->menuBar(), 3).at(3);
     activate(main);
 
     mainEntry->trigger(); // not minimised: nothing but the mark
@@ -97,7 +89,7 @@ TEST(MainWindowMenu, AboutInTheApplicationMenuShowsTheAboutWindowOnceTheMainWind
     // Other tests of this process point About elsewhere; the start-up's registration once more.
     OSXAdapter::setAboutHandler(main->centralWidget(), "handleAboutEvent");
     OSXAdapter::setQuitEnabled(true);
-    auto app = itemsOf(main, 0);
+    auto app = itemsOf(main->menuBar(), 0);
     EXPECT_TRUE(app.at(CocoaUIEnhancer::kQuitMenuItem)->isEnabled());
     QAction* about = app.at(CocoaUIEnhancer::kAboutMenuItem);
     ASSERT_TRUE(about->isEnabled()) << "the wizard panel's handleAboutEvent is registered by name";

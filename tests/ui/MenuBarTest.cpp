@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 using namespace tarnhold;
+using uitest::activate;
+using uitest::itemsOf;
 
 namespace {
 
@@ -36,18 +38,8 @@ protected:
     }
 };
 
-QList<QAction*> itemsOf(QMenuBar* bar, int menu) {
-    return bar->actions().at(menu)->menu()->actions();
-}
-
 QString keys(const QAction* action) {
     return action->shortcut().toString(QKeySequence::PortableText);
-}
-
-void activate(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 class MenuBarOf : public testing::TestWithParam<bool> {};

@@ -1,7 +1,7 @@
 #pragma once
 // What the interface tests share: a wizard host that records what pages ask of it, the messages
-// shown instead of the modal box, running the event loop until a condition holds, and the
-// catalogue loader (support::loadCatalogueOnce).
+// shown instead of the modal box, running the event loop until a condition holds, active windows
+// and their menus, and the catalogue loader (support::loadCatalogueOnce).
 
 #include "TestCatalogue.h"
 #include "engine/resources/InstallerResources.h"
@@ -9,11 +9,16 @@
 #include "ui/MessageBox.h"
 #include "ui/WizardPage.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -103,6 +108,18 @@ template <typename Condition> bool waitFor(Condition condition, int limitMs = 20
     }
     QCoreApplication::processEvents();
     return true;
+}
+
+// Shows the window and waits until it is the active one.
+inline void activate(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// The items of a bar's menu, by the menu's place in the bar.
+inline QList<QAction*> itemsOf(QMenuBar* bar, int menu) {
+    return bar->actions().at(menu)->menu()->actions();
 }
 
 } // namespace uitest
