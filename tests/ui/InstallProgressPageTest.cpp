@@ -50,12 +50,6 @@ int zombieChildren(const std::string& name) {
     return count;
 }
 
-struct DestinationStandIn : WizardPage {
-    DestinationStandIn() : WizardPage(nullptr) {}
-    void enterPage(WizardHost&) override {}
-    WizardPage* nextPage() override { return nullptr; }
-};
-
 // Status stream bytes as the helper's writer makes them.
 struct Stream {
     testsupport::MemoryOutputStream out;
@@ -162,7 +156,7 @@ protected:
     support::TempDir dir;
     support::RecordingLauncher sound;
     std::unique_ptr<InstallPlan> plan;
-    DestinationStandIn destination;
+    uitest::StandInPage destination;
     RecordingHost host;
     std::unique_ptr<InstallProgressPage> page;
     int outWrite = -1;

@@ -19,12 +19,6 @@ using uitest::RecordingHost;
 
 namespace {
 
-struct BackStandIn : WizardPage {
-    BackStandIn() : WizardPage(nullptr) {}
-    void enterPage(WizardHost&) override {}
-    WizardPage* nextPage() override { return nullptr; }
-};
-
 class ResultPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,7 +32,7 @@ protected:
     static QLabel* label(WizardPage& page, const char* name) { return page.findChild<QLabel*>(name); }
 
     support::RecordingLauncher sound;
-    BackStandIn destination;
+    uitest::StandInPage destination;
     RecordingHost host;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// What the interface tests share: a wizard host that records what pages ask of it, the messages
-// shown instead of the modal box, running the event loop until a condition holds, active windows
-// and their menus, and the catalogue loader (support::loadCatalogueOnce).
+// What the interface tests share: a wizard host that records what pages ask of it, a page that
+// stands in for another, the messages shown instead of the modal box, running the event loop until
+// a condition holds, active windows and their menus, and the catalogue loader
+// (support::loadCatalogueOnce).
 
 #include "TestCatalogue.h"
 #include "engine/resources/InstallerResources.h"
@@ -73,6 +74,13 @@ struct RecordingHost : tarnhold::WizardHost {
         made.emplace_back(next);
         show(next);
     }
+};
+
+// A page that does nothing: the page a progress or result page goes back to.
+struct StandInPage : tarnhold::WizardPage {
+    StandInPage() : WizardPage(nullptr) {}
+    void enterPage(tarnhold::WizardHost&) override {}
+    tarnhold::WizardPage* nextPage() override { return nullptr; }
 };
 
 // Every message shown while the object lives, instead of the modal box.
