@@ -27,6 +27,7 @@
 
 using namespace tarnhold;
 using namespace destination_test;
+using uitest::makeGameFolder;
 using uitest::MessageLog;
 using uitest::RecordingHost;
 
@@ -35,13 +36,10 @@ namespace {
 // A disc and a full installation in a fresh folder, and the pages made for them.
 struct Places {
     support::TempDir dir;
-    std::string disc = (makeTags(dir / "Disc/tags"), dir / "Disc");
-    std::string game = (makeTags(dir / "Games/Tarnhold II/tags"), dir / "Games/Tarnhold II");
+    std::string disc = (makeGameFolder(dir / "Disc"), dir / "Disc");
+    std::string game = (makeGameFolder(dir / "Games/Tarnhold II"), dir / "Games/Tarnhold II");
 
     std::unique_ptr<DestinationPage> make(char kind) const { return makePage(kind, disc); }
-    static FolderChooserPanel* chooser(DestinationPage& page) {
-        return page.findChild<FolderChooserPanel*>(QString(), Qt::FindDirectChildrenOnly);
-    }
 };
 
 class DestinationPages : public ::testing::Test {
@@ -105,8 +103,8 @@ TEST_F(DestinationPages, TextsAndBoundsOfEachPage) {
         EXPECT_EQ(labels[0]->text(), c.introduction);
         EXPECT_EQ(labels[0]->geometry(), c.introBounds);
         EXPECT_EQ(labels[0]->font(), plain13);
-        ASSERT_TRUE(Places::chooser(*page));
-        EXPECT_EQ(Places::chooser(*page)->geometry(), c.chooserBounds);
+        ASSERT_TRUE(chooserOf(*page));
+        EXPECT_EQ(chooserOf(*page)->geometry(), c.chooserBounds);
 
         auto* panel = page->findChild<MapToolsOptionPanel*>(QString(), Qt::FindDirectChildrenOnly);
         EXPECT_EQ(panel != nullptr, c.options);
@@ -233,7 +231,7 @@ TEST_F(DestinationPages, NextPageHandsTheFreshPlanToTheProgressPage) {
         auto page = places.make(c.kind);
         page->enterPage(host);
         const std::string folder = c.kind == 'c' ? places.dir.path() : places.game;
-        Places::chooser(*page)->setFolder(QString::fromStdString(folder));
+        chooserOf(*page)->setFolder(QString::fromStdString(folder));
         if (page->toolsOption())
             page->toolsOption()->setChecked(false);
         std::unique_ptr<WizardPage> next(page->nextPage());
@@ -279,7 +277,7 @@ TEST_P(DestinationEscalation, AskedOnlyWhenNeededAndKeptUntilGranted) {
 
     auto page = places.make(GetParam().kind);
     page->enterPage(host);
-    auto* chooser = Places::chooser(*page);
+    auto* chooser = chooserOf(*page);
     chooser->setFolder(QString::fromStdString(own));
     EXPECT_TRUE(page->leavePage());
     EXPECT_EQ(support::PkexecStandIn::timesAsked(), 0);

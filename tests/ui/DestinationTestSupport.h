@@ -1,10 +1,10 @@
 #pragma once
-// What the destination page tests share: the plain words of a wrapped label, tag folders, the page
-// of each kind and the sizes of what a plan installs.
+// What the destination page tests share: the plain words of a wrapped label, the page of each kind
+// and its folder chooser, and the sizes of what a plan installs.
 
-#include "engine/plan/ReleaseTables.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/CdDestinationPage.h"
+#include "ui/FolderChooserPanel.h"
 #include "ui/MapToolsDestinationPage.h"
 #include "ui/UpdateDestinationPage.h"
 
@@ -28,12 +28,9 @@ inline std::string words(const QLabel* label) {
     return text.toStdString();
 }
 
-// A "tags" folder holding the five tag files under their long names: a disc's, or a full
-// installation's.
-inline void makeTags(const std::string& tagsFolder) {
-    support::makeDirs(tagsFolder);
-    for (auto name : tarnhold::TAG_NAMES)
-        support::writeFile(tagsFolder + "/" + std::string(name), "tag");
+// The folder chooser of a destination page.
+inline tarnhold::FolderChooserPanel* chooserOf(tarnhold::DestinationPage& page) {
+    return page.findChild<tarnhold::FolderChooserPanel*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 // The destination page of a kind: 'c' from the disc at disc, 'u' update, otherwise map-making tools.

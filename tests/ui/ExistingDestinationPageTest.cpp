@@ -16,14 +16,11 @@
 
 using namespace tarnhold;
 using namespace destination_test;
+using uitest::makeGameFolder;
 using uitest::MessageLog;
 using uitest::RecordingHost;
 
 namespace {
-
-void makeInstallation(const std::string& folder) {
-    makeTags(folder + "/tags");
-}
 
 // The pages search the home folder for an installation: it is a fresh folder here.
 class ExistingPages : public ::testing::TestWithParam<char> {
@@ -68,7 +65,7 @@ TEST_P(ExistingPages, WithoutAnInstallationNothingIsChosenAndContinueWaits) {
 
 TEST_P(ExistingPages, AFoundInstallationIsPresetAndSummarised) {
     const std::string game = dir / "Games/Tarnhold II";
-    makeInstallation(game);
+    makeGameFolder(game);
     auto page = enter();
     ASSERT_TRUE(page->chooser()->folder());
     EXPECT_EQ(*page->chooser()->folder(), QString::fromStdString(game));
@@ -81,7 +78,7 @@ TEST_P(ExistingPages, AFoundInstallationIsPresetAndSummarised) {
 TEST_P(ExistingPages, TheSummaryFollowsEachAcceptedFolderOnly) {
     auto page = enter();
     const std::string other = dir / "Other Game";
-    makeInstallation(other);
+    makeGameFolder(other);
     support::makeDirs(dir / "Empty");
     EXPECT_FALSE(page->chooser()->acceptFolder(QString::fromStdString(dir / "Empty")));
     EXPECT_EQ(page->summaryLabel()->text(), "");
@@ -91,7 +88,7 @@ TEST_P(ExistingPages, TheSummaryFollowsEachAcceptedFolderOnly) {
 
 TEST_P(ExistingPages, ContinueRefusesAFolderThatIsNoLongerAFullInstallation) {
     const std::string game = dir / "Games/Tarnhold II";
-    makeInstallation(game);
+    makeGameFolder(game);
     auto page = enter();
     support::removeTree(game + "/tags/" + std::string(TAG_NAMES[2]));
     EXPECT_FALSE(page->leavePage());

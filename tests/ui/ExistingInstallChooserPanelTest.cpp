@@ -2,7 +2,6 @@
 // default game folder.
 
 #include "ui/ExistingInstallChooserPanel.h"
-#include "ChooserTestSupport.h"
 #include "TestMount.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -16,7 +15,7 @@
 #include <unistd.h>
 
 using namespace tarnhold;
-using chooser_test::makeGameFolder;
+using uitest::makeGameFolder;
 using uitest::MessageLog;
 using uitest::RecordingHost;
 

@@ -35,10 +35,6 @@ const NameRow kNames[] = {
     {"image tag", "<img src=x>pic"},
 };
 
-FolderChooserPanel* chooserOf(DestinationPage& page) {
-    return page.findChild<FolderChooserPanel*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
 // The page on the screen at its size in the wizard, laid out.
 void showLaidOut(QWidget& page) {
     page.resize(418, 331);
@@ -49,7 +45,7 @@ void showLaidOut(QWidget& page) {
 TEST(FolderNameDisplay, NamesWithMarkupShowAsTheyAreOnEveryPage) {
     support::loadCatalogueOnce();
     support::TempDir dir;
-    makeTags(dir / "Disc/tags");
+    uitest::makeGameFolder(dir / "Disc");
     for (const NameRow& row : kNames) {
         const std::string path = dir / row.folder;
         support::makeDirs(path);

@@ -1,10 +1,12 @@
 #pragma once
 // What the interface tests share: a wizard host that records what pages ask of it, a page that
 // stands in for another, the messages shown instead of the modal box, running the event loop until
-// a condition holds, active windows and their menus, and the catalogue loader
+// a condition holds, active windows and their menus, game folders, and the catalogue loader
 // (support::loadCatalogueOnce).
 
 #include "TestCatalogue.h"
+#include "TestSupport.h"
+#include "engine/plan/ReleaseTables.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/EventThread.h"
 #include "ui/MessageBox.h"
@@ -128,6 +130,15 @@ inline void activate(QWidget* window) {
 // The items of a bar's menu, by the menu's place in the bar.
 inline QList<QAction*> itemsOf(QMenuBar* bar, int menu) {
     return bar->actions().at(menu)->menu()->actions();
+}
+
+// A game folder whose "tags" folder holds the first tagCount tag files under their long names: with
+// all five, a disc's or a full installation's. Each holds the three bytes "tag", which the destination
+// tests count in the space an installation from the disc needs.
+inline void makeGameFolder(const std::string& folder, int tagCount = 5) {
+    support::makeDirs(folder + "/tags");
+    for (int i = 0; i < tagCount; ++i)
+        support::writeFile(folder + "/tags/" + std::string(tarnhold::TAG_NAMES[i]), "tag");
 }
 
 } // namespace uitest
