@@ -122,9 +122,13 @@ TEST(ExistingInstallCandidates, HomeFolderPlacesComeAfterTheRootOnesSuffixFastes
 }
 
 // Private /Applications and /Games (made on the host when missing, removed again) and a home folder.
+// The tests run again in a private mount namespace: only that re-run mounts and sets HOME, so the
+// parent never covers the machine's own folders.
 class DefaultFolderSearch : public testing::Test {
 protected:
     void SetUp() override {
+        if (!support::isRerun())
+            return;
         support::loadCatalogueOnce();
         for (const char* root : {"/Applications", "/Games"}) {
             if (::mkdir(root, 0755) == 0)
