@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace tarnhold;
 using namespace destination_test;
 using uitest::makeGameFolder;
@@ -26,12 +24,6 @@ namespace {
 class ExistingPages : public ::testing::TestWithParam<char> {
 protected:
     static void SetUpTestSuite() { support::loadCatalogueOnce(); }
-    void SetUp() override {
-        const char* home = std::getenv("HOME");
-        savedHome = home ? home : "";
-        ::setenv("HOME", dir.path().c_str(), 1);
-    }
-    void TearDown() override { ::setenv("HOME", savedHome.c_str(), 1); }
 
     std::unique_ptr<ExistingDestinationPage> enter() {
         std::unique_ptr<ExistingDestinationPage> page;
@@ -44,7 +36,7 @@ protected:
     }
 
     support::TempDir dir;
-    std::string savedHome;
+    uitest::ScopedEnv homeVar{"HOME", dir.path()};
     MessageLog messages;
     RecordingHost host;
 };

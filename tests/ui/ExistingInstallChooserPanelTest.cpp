@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,9 +105,7 @@ TEST_F(ExistingInstallTest, AFullInstallationOnAReadOnlyVolumeIsRefused) {
 }
 
 TEST(ExistingInstallCandidates, HomeFolderPlacesComeAfterTheRootOnesSuffixFastest) {
-    const char* saved = std::getenv("HOME");
-    const std::string home = saved ? saved : "";
-    ::setenv("HOME", "/home/player", 1);
+    uitest::ScopedEnv home("HOME", "/home/player");
     auto candidates = ExistingInstallChooserPanel::candidateFolders();
     ASSERT_EQ(candidates.size(), 16u);
     EXPECT_EQ(candidates[0], "/Applications/Tarnhold II");
@@ -117,8 +116,6 @@ TEST(ExistingInstallCandidates, HomeFolderPlacesComeAfterTheRootOnesSuffixFastes
     EXPECT_EQ(candidates[15], "/home/player/Games/Tarnhold II - Skaldrune");
     ::unsetenv("HOME");
     EXPECT_EQ(ExistingInstallChooserPanel::candidateFolders().size(), 8u);
-    if (saved)
-        ::setenv("HOME", home.c_str(), 1);
 }
 
 // Private /Applications and /Games (made on the host when missing, removed again) and a home folder.
@@ -135,7 +132,7 @@ protected:
                 made.push_back(root);
             mounts.push_back(std::make_unique<support::TestMount>(root, "tmpfs", "size=4m,mode=0755"));
         }
-        ::setenv("HOME", home.path().c_str(), 1);
+        homeVar.emplace("HOME", home.path());
     }
     void TearDown() override {
         mounts.clear();
@@ -144,6 +141,7 @@ protected:
     }
 
     support::TempDir home;
+    std::optional<uitest::ScopedEnv> homeVar;
     std::vector<const char*> made;
     std::vector<std::unique_ptr<support::TestMount>> mounts;
     RecordingHost host;

@@ -1,8 +1,8 @@
 #pragma once
 // What the interface tests share: a wizard host that records what pages ask of it, a page that
 // stands in for another, the messages shown instead of the modal box, running the event loop until
-// a condition holds, active windows and their menus, game folders, and the catalogue loader
-// (support::loadCatalogueOnce).
+// a condition holds, active windows and their menus, game folders, an environment variable set for
+// a while, and the catalogue loader (support::loadCatalogueOnce).
 
 #include "TestCatalogue.h"
 #include "TestSupport.h"
@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,5 +142,28 @@ inline void makeGameFolder(const std::string& folder, int tagCount = 5) {
     for (int i = 0; i < tagCount; ++i)
         support::writeFile(folder + "/tags/" + std::string(tarnhold::TAG_NAMES[i]), "tag");
 }
+
+// Sets an environment variable for the life of the object, then gives it back the value it had, or
+// unsets it if it had none.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (saved_)
+            ::setenv(name_.c_str(), saved_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
 
 } // namespace uitest
