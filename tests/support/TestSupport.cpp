@@ -261,8 +261,8 @@ ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std
     return rerunCurrentTest(prefix, arg, forNobody);
 }
 
-ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg,
-                               bool forNobody) {
+ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg, bool forNobody,
+                               bool requirePassed) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     std::vector<std::string> env{std::string(kRerunVar) + "=" + arg};
@@ -284,7 +284,7 @@ ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std
     argv.push_back("--gtest_also_run_disabled_tests");
     auto r = run(argv, "", env);
     // A child whose filter matched nothing would pass silently.
-    if (r.status == 0 && r.out.find("[  PASSED  ] 1 test") == std::string::npos)
+    if (requirePassed && r.status == 0 && r.out.find("[  PASSED  ] 1 test") == std::string::npos)
         r.status = 1;
     return r;
 }

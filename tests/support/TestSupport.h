@@ -57,8 +57,11 @@ ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std
 // forNobody: the checkout may lie below a folder only root can enter (a home folder, mktemp -d), so
 // the child is a copy of this test program, with the programs next to it, and sees a copy of the
 // bundle, all in a temporary folder of mode 0755 that goes when the child has ended.
-ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg,
-                               bool forNobody);
+// requirePassed: a child that exits with 0 but never reports the test passed (its filter matched
+// nothing) counts as failed with status 1. A test whose child ends its process in the middle of the
+// test passes false and reads the status as the child left it.
+ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std::string& arg, bool forNobody,
+                               bool requirePassed = true);
 std::vector<std::string> asNobody();         // setpriv to uid/gid 65534, no supplementary groups
 std::vector<std::string> inMountNamespace(); // unshare -m with private propagation
 uid_t nobodyUid();

@@ -21,7 +21,6 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 
 using namespace tarnhold;
 
@@ -440,20 +439,6 @@ TEST_F(WizardPanelTest, ContinueBecomesDefaultOnlyInsideAWindow) {
     EXPECT_EQ(panel->currentPage(), second);
 }
 
-namespace {
-
-// Runs this test again in a fresh process that may end in the middle of it.
-support::ProcessResult rerunChild(const std::string& arg) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = '\0';
-    return support::run({self, std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
-                        "", {"TARNHOLD_TEST_RERUN=" + arg});
-}
-
-} // namespace
-
 TEST_F(WizardPanelTest, TheProcessEndsWithZeroWhereTheWizardEnds) {
     struct Case {
         const char* name;
@@ -489,7 +474,8 @@ TEST_F(WizardPanelTest, TheProcessEndsWithZeroWhereTheWizardEnds) {
         FAIL() << "the process did not end";
     }
     for (const auto& tc : cases) {
-        auto r = rerunChild(tc.name);
+        // The child ends in the middle of the test and never reports it passed.
+        auto r = support::rerunCurrentTest({}, tc.name, /*forNobody=*/false, /*requirePassed=*/false);
         EXPECT_EQ(r.status, 0) << tc.name << r.out << r.err;
         EXPECT_NE(r.out.find("ENDING"), std::string::npos) << tc.name << r.out;
         EXPECT_EQ(r.out.find("STILL RUNNING"), std::string::npos) << tc.name << r.out;
