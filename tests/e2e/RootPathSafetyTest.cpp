@@ -83,7 +83,6 @@ struct Scene {
         support::writeFile(victim + "/Patch 1.2/data", "patch data");
         support::writeFile(victim + "/Contents/Info.plist", "<plist/>", 0600);
         support::makeDirs(game, 0777);
-        ::chmod(game.c_str(), 0777);
         support::makeDirs(disc);
         support::writeFile(disc + "/passwd", "a copy that must never reach the victim\n");
         support::writeFile(disc + "/readme", "a readme of another length");

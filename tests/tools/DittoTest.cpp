@@ -282,7 +282,6 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "parent/linked").c_str()), 0);
     // A link to the destination's parent in a folder that anyone can write, and one in root's own.
     support::makeDirs(dir / "open", 0777);
-    ::chmod((dir / "open").c_str(), 0777);
     ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "open/via").c_str()), 0);
     ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "via").c_str()), 0);
     struct Case {

@@ -32,7 +32,6 @@ struct Tree {
             ::chmod(folder.c_str(), 0755);
         support::writeFile(root + "/real/file", "");
         support::makeDirs(open, 0777);
-        ::chmod(open.c_str(), 0777);
         for (const auto& folder : {root, open}) {
             EXPECT_EQ(::symlink("real", (folder == root ? root + "/rel" : open + "/rel").c_str()), 0);
             EXPECT_EQ(::symlink((root + "/real").c_str(), (folder + "/abs").c_str()), 0);
