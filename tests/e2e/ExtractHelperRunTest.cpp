@@ -25,6 +25,7 @@
 
 using namespace tarnhold;
 using Events = std::vector<std::string>;
+using support::lstatOf;
 using testing::HasSubstr;
 
 namespace {
@@ -70,12 +71,6 @@ void serveSlowly(const std::string& pipe, const std::string& archive, int chunks
     };
     serve(archive.substr(0, 13), 1);
     serve(archive, chunks);
-}
-
-struct stat lstatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
 }
 
 } // namespace

@@ -301,3 +301,15 @@ std::vector<std::string> inMountNamespace() {
 }
 
 } // namespace support
+
+// Looking at what a test made.
+
+namespace support {
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+} // namespace support

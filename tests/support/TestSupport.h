@@ -75,3 +75,13 @@ gid_t nobodyGid();
             return;                                                                                  \
         }                                                                                            \
     } while (0)
+
+// Looking at what a test made.
+#include <sys/stat.h>
+
+namespace support {
+
+// The status of the path itself (a link's own); a path that is not there fails the calling test.
+struct stat lstatOf(const std::string& path);
+
+} // namespace support

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using support::lstatOf;
 using support::zipFile;
 using support::zipFolder;
 using support::zipLink;
@@ -28,12 +29,6 @@ bool unzip(const std::string& zip, const std::string& destination) {
     tarnhold::setExecutablePath(support::installerExe());
     return tarnhold::CommandRunner::forLauncher(tarnhold::CommandRunner::plainLauncher())
         ->unzip(zip, destination);
-}
-
-struct stat lstatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
 }
 
 std::string linkTarget(const std::string& path) {
@@ -296,7 +291,8 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
         {"ThePinnedFolder", dir / "parent/existing", ".", dir / "parent/existing"},
         {"Nested", dir / "parent", "./a/b", dir / "parent/a/b"},
         {"LinkedRelative", dir / "parent", "./linked", ""},
-        {"AbsoluteThroughAnOpenFoldersLink", dir.path(), dir / "open/via/absolute", "", "a link in it was not followed"},
+        {"AbsoluteThroughAnOpenFoldersLink", dir.path(), dir / "open/via/absolute", "",
+         "a link in it was not followed"},
         {"AbsoluteThroughRootsOwnLink", dir.path(), dir / "via/own", dir / "parent/own"},
     };
     for (const auto& c : cases) {
