@@ -302,7 +302,8 @@ std::vector<std::string> inMountNamespace() {
 
 } // namespace support
 
-// Looking at what a test made.
+// Looking at what a test made and opened.
+#include <climits>
 
 namespace support {
 
@@ -310,6 +311,12 @@ struct stat lstatOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
+}
+
+std::string pathOfDescriptor(int fd) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
 }
 
 } // namespace support

@@ -76,12 +76,14 @@ gid_t nobodyGid();
         }                                                                                            \
     } while (0)
 
-// Looking at what a test made.
+// Looking at what a test made and opened.
 #include <sys/stat.h>
 
 namespace support {
 
 // The status of the path itself (a link's own); a path that is not there fails the calling test.
 struct stat lstatOf(const std::string& path);
+// The path that an open descriptor names, as /proc/self/fd shows it; "?" when it shows none.
+std::string pathOfDescriptor(int fd);
 
 } // namespace support
