@@ -18,7 +18,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -205,11 +204,7 @@ TEST(ExtractHelperRun, AFullTemporaryFolderEndsTheHelperWith255) {
     const std::string dir = fixture;
     support::makeDirs(dir + "/payload");
     // Random bytes: the zip stays as large as they are.
-    std::mt19937 random(7);
-    std::string big(1 << 20, '\0');
-    for (char& c : big)
-        c = static_cast<char>(random());
-    support::writeFile(dir + "/payload/big", big);
+    support::writeFile(dir + "/payload/big", support::randomBytes(1 << 20, 7));
     lzmatest::makePayload(dir + "/payload", dir + "/required.zip.7z");
     support::makeDirs(dir + "/game");
     {
@@ -263,10 +258,7 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
     const std::vector<Row> rows = {
         {"FullVolume",
          [&](const std::string& dir) {
-             std::mt19937 random(9);
-             std::string blob(6'000'000, '\0');
-             for (char& c : blob)
-                 c = static_cast<char>(random());
+             const std::string blob = support::randomBytes(6'000'000, 9);
              return lzmaOf(
                  zipOf({support::zipFile("small.txt", "fits"), support::zipFile("blob1.bin", blob)}, dir));
          },

@@ -13,12 +13,12 @@
 #include <functional>
 
 #include <dirent.h>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using support::lstatOf;
+using support::randomBytes;
 using support::zipFile;
 using support::zipFolder;
 using support::zipLink;
@@ -57,14 +57,6 @@ support::ProcessResult dittoIn(const std::string& folder, const std::string& zip
                                const std::string& destination) {
     return support::run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -x -k --sequesterRsrc \"$3\" \"$4\"",
                          "sh", folder, ditto(), zip, destination});
-}
-
-std::string randomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string data(size, '\0');
-    for (char& c : data)
-        c = static_cast<char>(random());
-    return data;
 }
 
 } // namespace
