@@ -1,6 +1,7 @@
 // A real helper process runs an extraction step on a payload archive; the test reads its status
 // stream and looks at what landed in the game folder.
 
+#include "HelperRun.h"
 #include "LzmaFixture.h"
 #include "MemoryStreams.h"
 #include "RawZipFixture.h"
@@ -8,7 +9,6 @@
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "engine/extract/ExtractArchiveStep.h"
-#include "engine/helper/StepListCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,12 +44,6 @@ std::vector<std::string> temporaryZipsOf(const std::string& prefix) {
 std::string uniqueArchiveName() {
     static int counter = 0;
     return "e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-required.zip.7z";
-}
-
-support::ProcessResult runHelper(const StepList& steps) {
-    testsupport::MemoryOutputStream list;
-    StepListCodec::write(steps, list);
-    return support::run({support::installerExe(), "-helper"}, list.bytes);
 }
 
 // Serves the archive through a named pipe: first its header alone, to the step's construction in
