@@ -49,10 +49,10 @@ about_window() {
 }
 choose_about() {
     xdotool windowactivate --sync "$wid" 2>/dev/null
-    # The application menu is the first title of the menu bar; About is its first item.
+    # The application menu is the first title of the menu bar; About is its first item. The keys go
+    # only to an open menu (a second visible window).
     xdotool mousemove --window "$wid" 30 10 click 1
-    sleep 0.5
-    xdotool key Down Return
+    wait_for menu_open && xdotool key Down Return
 }
 has_about() { about=$(about_window); [ -n "$about" ]; }
 
