@@ -8,20 +8,17 @@
 
 #include "engine/base/ProcessGlobals.h"
 #include "engine/base/Streams.h"
-#include "engine/extract/ExtractArchiveStep.h"
 #include "engine/extract/LzmaDecoder.h"
 #include "engine/extract/UnzipStep.h"
-#include "engine/helper/StepListCodec.h"
 #include "engine/runner/CommandRunner.h"
 
+#include "BenchSupport.h"
 #include "Spawn.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,7 +27,9 @@
 #include <vector>
 
 using namespace tarnhold;
+using bench::seconds;
 using bench::spawnAndWait;
+using bench::writeFile;
 
 namespace {
 
@@ -43,19 +42,6 @@ void must(const std::vector<std::string>& argv, const std::string& in = "/dev/nu
           const std::string& out = "/dev/null") {
     if (spawnAndWait(argv, in, out).status != 0)
         throw std::runtime_error("failed: " + argv[0]);
-}
-
-double seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void writeFile(const std::string& path, const std::string& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
-        throw std::runtime_error("cannot write " + path);
-    ::close(fd);
 }
 
 // Slices of one random block, which the encoder's dictionary finds again, with fresh random bytes
@@ -123,11 +109,7 @@ void freshFolder(const std::string& dest) {
 }
 
 double helperStep(const Payload& p, const std::string& dest, const std::string& work) {
-    StepList steps = {std::make_shared<ExtractArchiveStep>(p.archive, dest, "nobody", "777", std::nullopt)};
-    const std::string listFile = work + "/steps.bin";
-    FdOutputStream out(::open(listFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    StepListCodec::write(steps, out);
-    out.close();
+    const std::string listFile = bench::writeExtractionList(p.archive, dest, work);
     return seconds([&] { must({kInstaller, "-helper"}, listFile); });
 }
 

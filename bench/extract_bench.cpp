@@ -7,20 +7,17 @@
 
 #include "engine/base/ProcessGlobals.h"
 #include "engine/base/Streams.h"
-#include "engine/extract/ExtractArchiveStep.h"
 #include "engine/extract/LzmaDecoder.h"
 #include "engine/extract/UnzipStep.h"
-#include "engine/helper/StepListCodec.h"
 #include "engine/runner/CommandRunner.h"
 
+#include "BenchSupport.h"
 #include "Spawn.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,7 +26,9 @@
 #include <vector>
 
 using namespace tarnhold;
+using bench::seconds;
 using bench::spawnAndWait;
+using bench::writeFile;
 
 namespace {
 
@@ -39,12 +38,6 @@ const std::string kInstaller = kMacOS + "/Installer";
 void shell(const std::string& command) {
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("failed: " + command);
-}
-
-double seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // 30 folders of 100 files, 1 to 120 KB each, zipped without compression: slices of one random block,
@@ -68,11 +61,7 @@ void makePayloadFolder(const std::string& folder) {
                     data += static_cast<char>(random());
             }
             data.resize(size);
-            const std::string path = sub + "/file " + std::to_string(f);
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
-                throw std::runtime_error("cannot write " + path);
-            ::close(fd);
+            writeFile(sub + "/file " + std::to_string(f), data);
         }
     }
 }
@@ -94,14 +83,7 @@ std::string withDictionary(const std::string& archive, uint32_t dictionary, cons
 
 bench::Outcome runHelperStep(const std::string& archive, const std::string& destination,
                              const std::string& work) {
-    StepList steps = {
-        std::make_shared<ExtractArchiveStep>(archive, destination, "nobody", "777", std::nullopt)};
-    const std::string listFile = work + "/steps.bin";
-    int fd = ::open(listFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    FdOutputStream out(fd);
-    StepListCodec::write(steps, out);
-    out.close();
-    return spawnAndWait({kInstaller, "-helper"}, listFile);
+    return spawnAndWait({kInstaller, "-helper"}, bench::writeExtractionList(archive, destination, work));
 }
 
 } // namespace

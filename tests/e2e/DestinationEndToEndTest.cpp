@@ -3,6 +3,7 @@
 
 #include "engine/plan/ReleaseTables.h"
 
+#include "ScriptValues.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,8 @@ TEST(DestinationEndToEnd, TheFoundInstallationIsUpdatedWithTheTools) {
     support::writeFile(game + "/Read Me 1.1.txt", "an old release's read-me");
 
     auto r =
-        support::run({"xvfb-run", "-a", "-s", "-screen 0 1440x900x24", "/bin/sh",
-                      std::string(E2E_SCRIPT_DIR) + "/update-run.sh", support::installerExe(), home.path()},
-                     "", {"HOME=" + home.path()});
-    const std::string err = support::exists(home / "err") ? support::readFile(home / "err") : "";
+        onXServer("update-run.sh", support::installerExe(), home.path(), "1440x900", {"HOME=" + home.path()});
+    const std::string err = errorOutput(home.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err << err;
     EXPECT_NE(r.out.find("DESTINATION"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SUMMARY"), std::string::npos) << r.out << err;

@@ -1,6 +1,7 @@
 // A real helper process runs an extraction step on a payload archive; the test reads its status
 // stream and looks at what landed in the game folder.
 
+#include "HelperRun.h"
 #include "LzmaFixture.h"
 #include "MemoryStreams.h"
 #include "RawZipFixture.h"
@@ -8,7 +9,6 @@
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "engine/extract/ExtractArchiveStep.h"
-#include "engine/helper/StepListCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,13 +18,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace tarnhold;
 using Events = std::vector<std::string>;
+using support::lstatOf;
 using testing::HasSubstr;
 
 namespace {
@@ -46,12 +46,6 @@ std::string uniqueArchiveName() {
     return "e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-required.zip.7z";
 }
 
-support::ProcessResult runHelper(const StepList& steps) {
-    testsupport::MemoryOutputStream list;
-    StepListCodec::write(steps, list);
-    return support::run({support::installerExe(), "-helper"}, list.bytes);
-}
-
 // Serves the archive through a named pipe: first its header alone, to the step's construction in
 // this process, then the whole file, slowly, to the helper, so that decoding outlasts several polls.
 void serveSlowly(const std::string& pipe, const std::string& archive, int chunks) {
@@ -70,12 +64,6 @@ void serveSlowly(const std::string& pipe, const std::string& archive, int chunks
     };
     serve(archive.substr(0, 13), 1);
     serve(archive, chunks);
-}
-
-struct stat lstatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
 }
 
 } // namespace
@@ -210,11 +198,7 @@ TEST(ExtractHelperRun, AFullTemporaryFolderEndsTheHelperWith255) {
     const std::string dir = fixture;
     support::makeDirs(dir + "/payload");
     // Random bytes: the zip stays as large as they are.
-    std::mt19937 random(7);
-    std::string big(1 << 20, '\0');
-    for (char& c : big)
-        c = static_cast<char>(random());
-    support::writeFile(dir + "/payload/big", big);
+    support::writeFile(dir + "/payload/big", support::randomBytes(1 << 20, 7));
     lzmatest::makePayload(dir + "/payload", dir + "/required.zip.7z");
     support::makeDirs(dir + "/game");
     {
@@ -268,10 +252,7 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
     const std::vector<Row> rows = {
         {"FullVolume",
          [&](const std::string& dir) {
-             std::mt19937 random(9);
-             std::string blob(6'000'000, '\0');
-             for (char& c : blob)
-                 c = static_cast<char>(random());
+             const std::string blob = support::randomBytes(6'000'000, 9);
              return lzmaOf(
                  zipOf({support::zipFile("small.txt", "fits"), support::zipFile("blob1.bin", blob)}, dir));
          },

@@ -1,10 +1,10 @@
 // The helper's 256 MiB cap on its working memory, seen through a decoder that needs more.
 
+#include "HelperRun.h"
 #include "LzmaFixture.h"
 #include "MemoryStreams.h"
 #include "TestSupport.h"
 #include "engine/extract/ExtractArchiveStep.h"
-#include "engine/helper/StepListCodec.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ TEST(HelperMemoryCap, AnAllocationBeyond256MiBFailsInsideTheHelper) {
         support::makeDirs(dir / "game");
         StepList steps = {
             std::make_shared<ExtractArchiveStep>(archive, dir / "game", "root", "777", std::nullopt)};
-        auto result = support::run({support::installerExe(), "-helper"}, StepListCodec::encode(steps));
+        auto result = runHelper(steps);
         EXPECT_EQ(result.status, tc.status) << tc.name << "\n" << result.err;
         if (tc.status == 0) {
             EXPECT_TRUE(support::exists(dir / "game/readme.txt")) << tc.name;

@@ -9,18 +9,6 @@
 
 namespace {
 
-// Runs one of the scripts in scripts/ on a fresh 1440 x 900 X server with the Installer and a folder
-// for its error output and screenshot.
-support::ProcessResult onXServer(const std::string& script, const std::string& installer,
-                                 const std::string& out) {
-    return support::run({"xvfb-run", "-a", "-s", "-screen 0 1440x900x24", "/bin/sh",
-                         std::string(E2E_SCRIPT_DIR) + "/" + script, installer, out});
-}
-
-std::string errorOutput(const std::string& folder) {
-    return support::exists(folder + "/err") ? support::readFile(folder + "/err") : "";
-}
-
 bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
            std::abs(a.blue() - b.blue()) <= 3;

@@ -1,6 +1,7 @@
 // The real Installer on an X server of its own: About chosen in the application menu of the main
 // window's menu bar, the about window closed with its accelerator, and Quit by its accelerator.
 
+#include "ScriptValues.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -10,9 +11,7 @@
 
 TEST(MenuEndToEnd, AboutShowsTheAboutWindowCloseHidesItAndQuitEndsWithStatus0) {
     support::TempDir out;
-    auto r =
-        support::run({"xvfb-run", "-a", "-s", "-screen 0 1440x900x24", "/bin/sh",
-                      std::string(E2E_SCRIPT_DIR) + "/menu-run.sh", support::installerExe(), out.path()});
+    auto r = onXServer("menu-run.sh", support::installerExe(), out.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto printed = [&](const std::string& line) { return r.out.find(line + "\n") != std::string::npos; };
     // 284 x 186 (no window manager: no frame), centred on the screen.

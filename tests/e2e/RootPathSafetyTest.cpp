@@ -2,11 +2,11 @@
 // links there, and nothing outside the game folder may change. Each row runs the real helper on one
 // step and compares a root-owned victim folder byte for byte and mode for mode.
 
+#include "HelperRun.h"
 #include "LzmaFixture.h"
 #include "MemoryStreams.h"
 #include "TestSupport.h"
 #include "engine/extract/ExtractArchiveStep.h"
-#include "engine/helper/StepListCodec.h"
 #include "engine/steps/CopyFilesStep.h"
 #include "engine/steps/CreateDirectoryStep.h"
 #include "engine/steps/DeleteFilesStep.h"
@@ -83,7 +83,6 @@ struct Scene {
         support::writeFile(victim + "/Patch 1.2/data", "patch data");
         support::writeFile(victim + "/Contents/Info.plist", "<plist/>", 0600);
         support::makeDirs(game, 0777);
-        ::chmod(game.c_str(), 0777);
         support::makeDirs(disc);
         support::writeFile(disc + "/passwd", "a copy that must never reach the victim\n");
         support::writeFile(disc + "/readme", "a readme of another length");
@@ -112,11 +111,9 @@ struct Scene {
 };
 
 // Runs the helper on one step, bounded so that a step that blocks ends the row instead of the suite.
-support::ProcessResult runHelper(const StepPtr& step,
-                                 const std::string& installer = support::installerExe()) {
-    testsupport::MemoryOutputStream list;
-    StepListCodec::write({step}, list);
-    return support::run({"/usr/bin/timeout", "20", installer, "-helper"}, list.bytes);
+support::ProcessResult runBounded(const StepPtr& step,
+                                  const std::string& installer = support::installerExe()) {
+    return runHelper({step}, installer, 20);
 }
 
 struct Row {
@@ -140,7 +137,7 @@ TEST_P(PlantedLink, ChangesNothingOutsideTheGameFolder) {
     StepPtr step = row.prepare(scene);
     const Snapshot before = snapshot(scene.victim);
 
-    auto result = runHelper(step);
+    auto result = runBounded(step);
     ASSERT_EQ(result.status, 0) << result.err;
     const Events events = testsupport::messagesOf(result.out);
     EXPECT_EQ(snapshot(scene.victim), before) << result.out;
@@ -264,7 +261,7 @@ TEST(PlantedLinkRace, TheOwnerPassNeverFollowsAFolderSwappedAfterTheUnpack) {
                        0755);
     const Snapshot before = snapshot(s.victim);
 
-    auto result = runHelper(s.extract(s.game + "/G"), macos + "/Installer");
+    auto result = runBounded(s.extract(s.game + "/G"), macos + "/Installer");
     ASSERT_EQ(result.status, 0) << result.err;
     ASSERT_TRUE(support::exists(app + "/Contents.moved/Info.plist")) << "the swap did not happen\n"
                                                                      << result.err;
@@ -279,7 +276,7 @@ TEST(PlantedLinkRace, AFifoAtACopyTargetFailsTheCopyAtOnce) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
     Scene s;
     s.asOtherUser("mkdir -m 777 '" + s.game + "/Docs' && mkfifo -m 666 '" + s.game + "/Docs/readme'");
-    auto result = runHelper(
+    auto result = runBounded(
         std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"}, s.game + "/Docs"));
     ASSERT_EQ(result.status, 0) << "the helper blocked or failed\n" << result.err;
     EXPECT_THAT(testsupport::messagesOf(result.out), Contains("F"));
@@ -291,7 +288,7 @@ TEST(PlantedLinkRace, ACopyOntoItsOwnSourceKeepsTheFile) {
     Scene s;
     const std::string before = support::readFile(s.disc + "/readme");
     auto result =
-        runHelper(std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"}, s.disc));
+        runBounded(std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"}, s.disc));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(support::readFile(s.disc + "/readme"), before);
     EXPECT_THAT(result.err, HasSubstr("onto itself"));

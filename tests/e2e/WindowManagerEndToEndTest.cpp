@@ -20,8 +20,7 @@ std::string frame(int x, int y, int width, int height) {
 
 TEST(WindowManagerEndToEnd, WindowsArePlacedByTheirFrameAndAboutComesBackFromTheDock) {
     support::TempDir out;
-    auto r = support::run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/sh",
-                           std::string(E2E_SCRIPT_DIR) + "/wm-run.sh", support::installerExe(), out.path()});
+    auto r = onXServer("wm-run.sh", support::installerExe(), out.path(), "1280x1024");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto values = valuesOf(r.out);
 

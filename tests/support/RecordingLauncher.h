@@ -2,13 +2,13 @@
 // A process launcher that records every command it is given. By default it runs "/bin/true" in
 // its place, so nothing can change the disk; with real set it runs the command itself.
 
+#include "TestSupport.h"
 #include "engine/runner/ProcessLauncher.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <climits>
 #include <unistd.h>
 
 namespace support {
@@ -26,13 +26,7 @@ struct RecordingLauncher : tarnhold::ProcessLauncher {
         return tarnhold::PlainProcessLauncher().startProcess(real ? command : tarnhold::Command{"/bin/true"},
                                                              options);
     }
-    static std::string folderOf(int fd) {
-        if (fd < 0)
-            return {};
-        char target[PATH_MAX];
-        ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
-        return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?");
-    }
+    static std::string folderOf(int fd) { return fd < 0 ? std::string() : pathOfDescriptor(fd); }
 };
 
 } // namespace support

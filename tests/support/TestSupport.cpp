@@ -301,3 +301,31 @@ std::vector<std::string> inMountNamespace() {
 }
 
 } // namespace support
+
+// Looking at what a test made and opened, and data for it to write.
+#include <climits>
+#include <random>
+
+namespace support {
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string pathOfDescriptor(int fd) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random());
+    return data;
+}
+
+} // namespace support

@@ -78,3 +78,17 @@ gid_t nobodyGid();
             return;                                                                                  \
         }                                                                                            \
     } while (0)
+
+// Looking at what a test made and opened, and data for it to write.
+#include <sys/stat.h>
+
+namespace support {
+
+// The status of the path itself (a link's own); a path that is not there fails the calling test.
+struct stat lstatOf(const std::string& path);
+// The path that an open descriptor names, as /proc/self/fd shows it; "?" when it shows none.
+std::string pathOfDescriptor(int fd);
+// size bytes from std::mt19937(seed), one number for each byte: data that does not compress.
+std::string randomBytes(size_t size, unsigned seed);
+
+} // namespace support

@@ -13,11 +13,12 @@
 #include <functional>
 
 #include <dirent.h>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using support::lstatOf;
+using support::randomBytes;
 using support::zipFile;
 using support::zipFolder;
 using support::zipLink;
@@ -28,12 +29,6 @@ bool unzip(const std::string& zip, const std::string& destination) {
     tarnhold::setExecutablePath(support::installerExe());
     return tarnhold::CommandRunner::forLauncher(tarnhold::CommandRunner::plainLauncher())
         ->unzip(zip, destination);
-}
-
-struct stat lstatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
 }
 
 std::string linkTarget(const std::string& path) {
@@ -62,14 +57,6 @@ support::ProcessResult dittoIn(const std::string& folder, const std::string& zip
                                const std::string& destination) {
     return support::run({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" -x -k --sequesterRsrc \"$3\" \"$4\"",
                          "sh", folder, ditto(), zip, destination});
-}
-
-std::string randomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string data(size, '\0');
-    for (char& c : data)
-        c = static_cast<char>(random());
-    return data;
 }
 
 } // namespace
@@ -282,7 +269,6 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "parent/linked").c_str()), 0);
     // A link to the destination's parent in a folder that anyone can write, and one in root's own.
     support::makeDirs(dir / "open", 0777);
-    ::chmod((dir / "open").c_str(), 0777);
     ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "open/via").c_str()), 0);
     ASSERT_EQ(::symlink((dir / "parent").c_str(), (dir / "via").c_str()), 0);
     struct Case {
@@ -297,7 +283,8 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
         {"ThePinnedFolder", dir / "parent/existing", ".", dir / "parent/existing"},
         {"Nested", dir / "parent", "./a/b", dir / "parent/a/b"},
         {"LinkedRelative", dir / "parent", "./linked", ""},
-        {"AbsoluteThroughAnOpenFoldersLink", dir.path(), dir / "open/via/absolute", "", "a link in it was not followed"},
+        {"AbsoluteThroughAnOpenFoldersLink", dir.path(), dir / "open/via/absolute", "",
+         "a link in it was not followed"},
         {"AbsoluteThroughRootsOwnLink", dir.path(), dir / "via/own", dir / "parent/own"},
     };
     for (const auto& c : cases) {

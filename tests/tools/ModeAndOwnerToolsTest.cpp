@@ -9,13 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using support::lstatOf;
 
-struct stat lstatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
-}
+namespace {
 
 std::string octal(mode_t mode) {
     std::ostringstream s;

@@ -15,27 +15,15 @@ about_window() {
     done
 }
 
-visible_count() {
-    xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l
-}
+has_about() { about=$(about_window); [ -n "$about" ]; }
+no_about() { [ -z "$(about_window)" ]; }
+ended() { ! kill -0 $pid 2>/dev/null; }
 
 # The application menu is the first title of the menu bar; About is its first item. The keys go
 # only to an open menu (a second visible window), never to the wizard.
 xdotool mousemove --window "$wid" 30 10 click 1
-i=0
-while [ $i -lt 100 ] && [ "$(visible_count)" -lt 2 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
-[ "$(visible_count)" -ge 2 ] && xdotool key Down Return
-i=0
-about=""
-while [ $i -lt 100 ] && [ -z "$about" ]; do
-    about=$(about_window)
-    [ -z "$about" ] && sleep 0.1
-    i=$((i + 1))
-done
-if [ -z "$about" ]; then
+wait_for menu_open && xdotool key Down Return
+if ! wait_for has_about; then
     kill -9 $pid
     echo NO_ABOUT
     exit 1
@@ -46,25 +34,15 @@ echo "ABOUT_Y=$Y"
 import -window root "$out/about.png"
 
 xdotool windowfocus --sync "$about" key ctrl+w
-i=0
-while [ $i -lt 100 ] && [ -n "$(about_window)" ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
-[ -z "$(about_window)" ] && echo ABOUT_HIDDEN
+wait_for no_about && echo ABOUT_HIDDEN
 kill -0 $pid && echo RUNNING
 
 xdotool windowfocus --sync "$wid" key ctrl+q
-i=0
-while [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do
-    sleep 0.1
-    i=$((i + 1))
-done
-if kill -0 $pid 2>/dev/null; then
-    kill -9 $pid
-    echo STILL_RUNNING
-else
+if wait_for ended; then
     wait $pid
     echo "EXIT=$?"
+else
+    kill -9 $pid
+    echo STILL_RUNNING
 fi
 exit 0

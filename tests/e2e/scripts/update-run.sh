@@ -10,16 +10,7 @@ top=$((Y + HEIGHT - 418))
 
 # Polls (up to 30 s) until the dot of step $1 is blue; the screenshot stays in $out/shot.png.
 wait_step() {
-    dotx=$((X + 28))
-    doty=$((top + 68 + 25 * $1))
-    i=0
-    while [ $i -lt 300 ]; do
-        import -window root "$out/shot.png"
-        blueness=$(convert "$out/shot.png" -format "%[fx:int(255*p{$dotx,$doty}.b)-int(255*p{$dotx,$doty}.r)]" info:)
-        [ "$blueness" -gt 80 ] && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
+    wait_for 300 dot_is_blue "$1" && return 0
     echo "NO_STEP $1"
     kill -9 $pid
     exit 1

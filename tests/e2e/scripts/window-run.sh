@@ -9,17 +9,7 @@ echo "X=$X"
 echo "Y=$Y"
 echo "WIDTH=$WIDTH"
 echo "HEIGHT=$HEIGHT"
-# The dot of step 0 lies at (28, 68) of the 620 x 418 content, below the menu bar.
-dotx=$((X + 28))
-doty=$((Y + HEIGHT - 418 + 68))
-i=0
-while [ $i -lt 100 ]; do
-    import -window root "$out/shot.png"
-    blueness=$(convert "$out/shot.png" -format "%[fx:int(255*p{$dotx,$doty}.b)-int(255*p{$dotx,$doty}.r)]" info:)
-    [ "$blueness" -gt 80 ] && break
-    sleep 0.1
-    i=$((i + 1))
-done
+wait_for dot_is_blue 0
 kill -0 $pid && echo RUNNING
 kill -9 $pid
 exit 0

@@ -8,15 +8,8 @@
 # Its own configuration folder: the system-wide defaults, never a user's.
 XDG_CONFIG_HOME="$out/config" openbox --sm-disable >"$out/openbox.log" 2>&1 &
 wm=$!
-i=0
-while [ $i -lt 300 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    sleep 0.1
-    i=$((i + 1))
-done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo NO_WM
-    exit 1
-fi
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_for 300 wm_running || { echo NO_WM; exit 1; }
 
 finish() {
     kill -9 $pid 2>/dev/null
@@ -34,17 +27,6 @@ frame_of() {
     w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
     h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
     echo "$((ax - left)) $((ay - top)) $((w + left + right)) $((h + top + bottom))"
-}
-
-# Polls (up to 10 s) until the command succeeds.
-wait_for() {
-    i=0
-    while [ $i -lt 100 ]; do
-        "$@" && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    return 1
 }
 
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="; }
@@ -67,10 +49,10 @@ about_window() {
 }
 choose_about() {
     xdotool windowactivate --sync "$wid" 2>/dev/null
-    # The application menu is the first title of the menu bar; About is its first item.
+    # The application menu is the first title of the menu bar; About is its first item. The keys go
+    # only to an open menu (a second visible window).
     xdotool mousemove --window "$wid" 30 10 click 1
-    sleep 0.5
-    xdotool key Down Return
+    wait_for menu_open && xdotool key Down Return
 }
 has_about() { about=$(about_window); [ -n "$about" ]; }
 

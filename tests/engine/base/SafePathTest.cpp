@@ -5,20 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarnhold;
 
 namespace {
-
-// The path that an open descriptor names.
-std::string pathOf(const safepath::Fd& fd) {
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd.get())).c_str(), target, sizeof target);
-    return n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
-}
 
 // root/: owned by root, 0755, holding real/ and links to it; open/: 0777, holding the same links.
 struct Tree {
@@ -32,7 +24,6 @@ struct Tree {
             ::chmod(folder.c_str(), 0755);
         support::writeFile(root + "/real/file", "");
         support::makeDirs(open, 0777);
-        ::chmod(open.c_str(), 0777);
         for (const auto& folder : {root, open}) {
             EXPECT_EQ(::symlink("real", (folder == root ? root + "/rel" : open + "/rel").c_str()), 0);
             EXPECT_EQ(::symlink((root + "/real").c_str(), (folder + "/abs").c_str()), 0);
@@ -66,7 +57,7 @@ TEST_P(ResolveParent, PinsTheParentOrRefuses) {
     auto r = safepath::resolveParent(t.dir / c.path);
     if (*c.parent) {
         ASSERT_TRUE(r) << r.error;
-        EXPECT_EQ(pathOf(r.folder), t.dir / c.parent);
+        EXPECT_EQ(support::pathOfDescriptor(r.folder.get()), t.dir / c.parent);
         EXPECT_EQ(r.name, c.component);
     } else {
         EXPECT_FALSE(r);
@@ -99,7 +90,7 @@ TEST(SafePath, OpenFolderFollowsATrustedLastLinkAndRefusesAnOpenOne) {
     Tree t;
     auto trusted = safepath::openFolder(t.root + "/abs");
     ASSERT_TRUE(trusted) << trusted.error;
-    EXPECT_EQ(pathOf(trusted.folder), t.root + "/real");
+    EXPECT_EQ(support::pathOfDescriptor(trusted.folder.get()), t.root + "/real");
     auto refused = safepath::openFolder(t.open + "/abs");
     EXPECT_FALSE(refused);
     EXPECT_TRUE(refused.unsafe);
@@ -111,7 +102,7 @@ TEST(SafePath, OpenExistingPartLeavesTheMissingRest) {
     Tree t;
     auto r = safepath::openExistingPart(t.root + "/rel/sub/a/b");
     ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(pathOf(r.folder), t.root + "/real/sub");
+    EXPECT_EQ(support::pathOfDescriptor(r.folder.get()), t.root + "/real/sub");
     EXPECT_EQ(r.name, "a/b");
     auto whole = safepath::openExistingPart(t.root + "/real");
     ASSERT_TRUE(whole);
@@ -129,5 +120,5 @@ TEST(SafePath, AnOrdinaryUserFollowsLinksAnywhere) {
     EXPECT_FALSE(safepath::guardsLinks());
     auto r = safepath::resolveParent(dir + "/open/abs/sub/x");
     ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(pathOf(r.folder), dir + "/root/real/sub");
+    EXPECT_EQ(support::pathOfDescriptor(r.folder.get()), dir + "/root/real/sub");
 }

@@ -85,27 +85,25 @@ inline std::string encodeWithZeros(const std::string& head, uint64_t zeros, cons
     std::string out = header(93, options.dict_size, head.size() + zeros + tail.size());
     static const std::string block(1 << 20, '\0');
     uint8_t buffer[1 << 16];
-    auto feed = [&](const char* data, size_t size, lzma_action action) {
+    auto feed = [&](const char* data, size_t size) {
         strm.next_in = reinterpret_cast<const uint8_t*>(data);
         strm.avail_in = size;
         lzma_ret ret;
         do {
             strm.next_out = buffer;
             strm.avail_out = sizeof buffer;
-            ret = lzma_code(&strm, action);
+            ret = lzma_code(&strm, LZMA_RUN);
             out.append(reinterpret_cast<char*>(buffer), sizeof buffer - strm.avail_out);
-        } while (ret == LZMA_OK && (strm.avail_in > 0 || strm.avail_out == 0 || action == LZMA_FINISH));
-        return ret;
+        } while (ret == LZMA_OK && (strm.avail_in > 0 || strm.avail_out == 0));
     };
-    feed(head.data(), head.size(), LZMA_RUN);
+    feed(head.data(), head.size());
     for (uint64_t left = zeros; left > 0;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-        feed(block.data(), n, LZMA_RUN);
+        feed(block.data(), n);
         left -= n;
     }
-    feed(tail.data(), tail.size(), LZMA_RUN);
-    EXPECT_EQ(feed(nullptr, 0, LZMA_FINISH), LZMA_STREAM_END);
-    lzma_end(&strm);
+    feed(tail.data(), tail.size());
+    finish(strm, out);
     return out;
 }
 

@@ -194,15 +194,8 @@ TEST(FileStepsHelperRun, RealHelperAtTheEdgesOfItsInput) {
         // Stops the run at its verification, before any archive is touched.
         out.writeText("CreateDirectoryStep");
         out.writeText(dir / "missing/folder");
-        for (int i = 0; i < 3; ++i) {
-            out.writeText("ExtractArchiveStep");
-            out.writeText(dir / "required.zip.7z");
-            out.writeText(dir / "game");
-            out.writeText("root");
-            out.writeText("777");
-            out.writeOptionalText(std::nullopt);
-            out.writeInt64(int64_t(1) << 40);
-        }
+        for (int i = 0; i < 3; ++i)
+            writeExtraction(out, dir / "required.zip.7z", dir / "game", "root", "777", int64_t(1) << 40);
     };
 
     struct Case {

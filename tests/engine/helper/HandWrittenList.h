@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The list's header for `count` records, then whatever `records` writes.
@@ -18,4 +19,17 @@ inline std::string handWritten(uint32_t count,
     out.writeUInt32(count);
     records(out);
     return out.bytes();
+}
+
+// One ExtractArchiveStep record, without an unregistration tool, whatever its owner, mode and size.
+inline void writeExtraction(tarnhold::StepRecordWriter& out, const std::string& archive,
+                            const std::string& destination, const std::string& owner, const std::string& mode,
+                            int64_t size) {
+    out.writeText("ExtractArchiveStep");
+    out.writeText(archive);
+    out.writeText(destination);
+    out.writeText(owner);
+    out.writeText(mode);
+    out.writeOptionalText(std::nullopt);
+    out.writeInt64(size);
 }

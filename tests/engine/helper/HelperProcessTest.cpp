@@ -44,13 +44,7 @@ std::string ownerAndMode(const std::string& owner, const std::string& mode) {
 
 std::string extraction(const std::string& owner, const std::string& mode) {
     return handWritten(1, [&](StepRecordWriter& out) {
-        out.writeText("ExtractArchiveStep");
-        out.writeText("/d/required.zip.7z");
-        out.writeText("/g");
-        out.writeText(owner);
-        out.writeText(mode);
-        out.writeOptionalText(std::nullopt);
-        out.writeInt64(1000);
+        writeExtraction(out, "/d/required.zip.7z", "/g", owner, mode, 1000);
     });
 }
 

@@ -1,6 +1,5 @@
 // The commands a real helper starts: what they inherit from it, and that none outlives it.
 
-#include "MemoryStreams.h"
 #include "TestSupport.h"
 #include "engine/extract/ExtractArchiveStep.h"
 #include "engine/helper/StepListCodec.h"
@@ -35,9 +34,7 @@ std::string listRunningTool(const support::TempDir& dir, const std::string& scri
     support::writeFile(dir / "tool", "#!/bin/sh\n" + script, 0755);
     StepList steps = {
         std::make_shared<ExtractArchiveStep>(dir / archiveName(), dir / "game", "root", "644", dir / "tool")};
-    testsupport::MemoryOutputStream list;
-    StepListCodec::write(steps, list);
-    return list.bytes;
+    return StepListCodec::encode(steps);
 }
 
 } // namespace

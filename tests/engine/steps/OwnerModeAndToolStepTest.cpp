@@ -18,16 +18,7 @@
 
 using namespace tarnhold;
 using namespace filesteps;
-
-namespace {
-
-struct stat lstatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st;
-}
-
-} // namespace
+using support::lstatOf;
 
 TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
     setExecutablePath("/opt/Installer.app/Contents/MacOS/Installer");
@@ -37,10 +28,9 @@ TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
     step.addListener(&listener);
     Runner r;
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/opt/Installer.app/Contents/MacOS/chown", "-h", "player",
-                                                   "./Tarnhold II"},
-                                                  {"/opt/Installer.app/Contents/MacOS/chmod", "-h", "777",
-                                                   "./Tarnhold II"}}));
+    EXPECT_EQ(r.commands(), (std::vector<Command>{
+                                {"/opt/Installer.app/Contents/MacOS/chown", "-h", "player", "./Tarnhold II"},
+                                {"/opt/Installer.app/Contents/MacOS/chmod", "-h", "777", "./Tarnhold II"}}));
     EXPECT_EQ(r.folders(), (std::vector<std::string>{dir.path(), dir.path()}));
     EXPECT_FALSE(step.needsEscalation());
     EXPECT_TRUE(step.verify());
