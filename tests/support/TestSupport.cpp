@@ -72,7 +72,9 @@ TempDir::TempDir() {
     path_ = tmpl;
 }
 
-TempDir::~TempDir() { removeTree(path_); }
+TempDir::~TempDir() {
+    removeTree(path_);
+}
 
 void writeFile(const std::string& path, const std::string& content, mode_t mode) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -182,7 +184,8 @@ ProcessResult run(const std::vector<std::string>& argv, const std::string& input
     } else {
         ::fcntl(inFd, F_SETFL, O_NONBLOCK);
     }
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &old);
     bool outOpen = true, errOpen = true;
@@ -243,11 +246,19 @@ ProcessResult run(const std::vector<std::string>& argv, const std::string& input
     return result;
 }
 
-std::string installerExe() { return bundleMacOSDir() + "/Installer"; }
-std::string bundleMacOSDir() { return bundleDir() + "/Contents/MacOS"; }
-std::string bundleResourcesDir() { return bundleDir() + "/Contents/Resources"; }
+std::string installerExe() {
+    return bundleMacOSDir() + "/Installer";
+}
+std::string bundleMacOSDir() {
+    return bundleDir() + "/Contents/MacOS";
+}
+std::string bundleResourcesDir() {
+    return bundleDir() + "/Contents/Resources";
+}
 
-bool isRerun() { return std::getenv(kRerunVar) != nullptr; }
+bool isRerun() {
+    return std::getenv(kRerunVar) != nullptr;
+}
 
 std::string rerunArg() {
     const char* v = std::getenv(kRerunVar);
@@ -289,8 +300,12 @@ ProcessResult rerunCurrentTest(const std::vector<std::string>& prefix, const std
     return r;
 }
 
-uid_t nobodyUid() { return 65534; }
-gid_t nobodyGid() { return 65534; }
+uid_t nobodyUid() {
+    return 65534;
+}
+gid_t nobodyGid() {
+    return 65534;
+}
 
 std::vector<std::string> asNobody() {
     return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};

@@ -43,8 +43,8 @@ ProcessResult run(const std::vector<std::string>& argv, const std::string& input
                   const std::vector<std::string>& extraEnv = {});
 
 // The built programs; in a re-run as nobody, the copies that user can reach.
-std::string installerExe();    // .../Installer.app/Contents/MacOS/Installer
-std::string bundleMacOSDir();  // .../Installer.app/Contents/MacOS
+std::string installerExe();   // .../Installer.app/Contents/MacOS/Installer
+std::string bundleMacOSDir(); // .../Installer.app/Contents/MacOS
 std::string bundleResourcesDir();
 
 // Re-running the current test: the parent calls rerunCurrentTest with a command prefix; the child is
@@ -70,13 +70,13 @@ gid_t nobodyGid();
 } // namespace support
 
 // In the parent: re-run this test with the prefix and assert that it passed, then leave the test.
-#define RERUN_TEST_AS(prefix, arg)                                                                   \
-    do {                                                                                             \
-        if (!::support::isRerun()) {                                                                 \
-            auto rerun_ = ::support::rerunCurrentTest((prefix), (arg));                              \
-            ASSERT_EQ(rerun_.status, 0) << "re-run failed:\n" << rerun_.out << rerun_.err;           \
-            return;                                                                                  \
-        }                                                                                            \
+#define RERUN_TEST_AS(prefix, arg)                                                                           \
+    do {                                                                                                     \
+        if (!::support::isRerun()) {                                                                         \
+            auto rerun_ = ::support::rerunCurrentTest((prefix), (arg));                                      \
+            ASSERT_EQ(rerun_.status, 0) << "re-run failed:\n" << rerun_.out << rerun_.err;                   \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (0)
 
 // Looking at what a test made and opened, and data for it to write.
