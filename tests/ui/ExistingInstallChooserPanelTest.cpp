@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,11 +123,19 @@ TEST(ExistingInstallCandidates, HomeFolderPlacesComeAfterTheRootOnesSuffixFastes
 // Private /Applications and /Games (made on the host when missing, removed again) and a home folder.
 // The tests run again in a private mount namespace: only that re-run mounts and sets HOME, so the
 // parent never covers the machine's own folders.
+//
+// The folders made on the host are shared by every test of this kind that runs at the same time, and
+// removing a folder takes away the mounts other namespaces hold on it: one test's clean-up would leave
+// another looking at the bare host folder (and writing its game folders there). So each re-run holds an
+// exclusive lock on "/" from before it makes the folders until after it has removed them.
 class DefaultFolderSearch : public testing::Test {
 protected:
     void SetUp() override {
         if (!support::isRerun())
             return;
+        rootLock = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(rootLock, 0);
+        ASSERT_EQ(::flock(rootLock, LOCK_EX), 0);
         support::loadCatalogueOnce();
         for (const char* root : {"/Applications", "/Games"}) {
             if (::mkdir(root, 0755) == 0)
@@ -138,8 +148,11 @@ protected:
         mounts.clear();
         for (const char* root : made)
             ::rmdir(root);
+        if (rootLock >= 0)
+            ::close(rootLock);
     }
 
+    int rootLock = -1;
     support::TempDir home;
     std::optional<uitest::ScopedEnv> homeVar;
     std::vector<const char*> made;
