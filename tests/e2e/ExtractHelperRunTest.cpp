@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +49,8 @@ std::string uniqueArchiveName() {
 
 // Serves the archive through a named pipe: first its header alone, to the step's construction in
 // this process, then the whole file, slowly, to the helper, so that decoding outlasts several polls.
+// Each serving ends only once its reader has closed the pipe: opened again while the first reader
+// still held it, the pipe would hand the whole file to that reader and the helper would wait forever.
 void serveSlowly(const std::string& pipe, const std::string& archive, int chunks) {
     auto serve = [&](const std::string& bytes, int pieces) {
         int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
@@ -60,6 +63,8 @@ void serveSlowly(const std::string& pipe, const std::string& archive, int chunks
             if (pieces > 1)
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
+        pollfd readerGone{fd, 0, 0}; // the write end reports POLLERR once no reader is left
+        ::poll(&readerGone, 1, 30000);
         ::close(fd);
     };
     serve(archive.substr(0, 13), 1);
