@@ -108,8 +108,8 @@ void ExtractArchiveStep::writeRecord(StepRecordWriter& out) const {
 StepPtr ExtractArchiveStep::readRecord(StepRecordReader& in) {
     std::string archivePath = in.readText();
     std::string destination = in.readText();
-    std::string owner = in.readText();
-    std::string mode = in.readText();
+    std::string owner = in.readOperand();
+    std::string mode = in.readOperand();
     std::optional<std::string> unregisterTool = in.readOptionalText();
     int64_t uncompressedSize = in.readInt64();
     return StepPtr(new ExtractArchiveStep(FromRecord{}, std::move(archivePath), std::move(destination),

@@ -31,8 +31,6 @@ public:
 
     const std::string& archivePath() const { return archivePath_; }
     const std::string& destination() const { return destination_; }
-    const std::string& owner() const { return owner_; }
-    const std::string& mode() const { return mode_; }
     int64_t uncompressedSize() const { return uncompressedSize_; }
 
     std::unique_ptr<ProgressMonitor> createMonitor(ProgressCallback& callback) override;

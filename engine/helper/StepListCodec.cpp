@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <map>
-#include <vector>
 
 namespace tarnhold {
 
@@ -28,20 +27,6 @@ const std::map<std::string, RecordReader>& travellingKinds() {
         {"ExtractArchiveStep", &ExtractArchiveStep::readRecord},
     };
     return kinds;
-}
-
-// Owner and mode go to the tools as plain arguments: one that begins with "-" would be read as an
-// option (chown --reference=...), whatever the step meant.
-void refuseOptionLikeOperands(const InstallStep& step) {
-    std::vector<const std::string*> operands;
-    if (auto* own = dynamic_cast<const SetOwnerAndModeStep*>(&step))
-        operands = {&own->owner(), &own->mode()};
-    else if (auto* extract = dynamic_cast<const ExtractArchiveStep*>(&step))
-        operands = {&extract->owner(), &extract->mode()};
-    for (const std::string* text : operands)
-        if (!text->empty() && text->front() == '-')
-            throw IoError("Malformed step list: " + step.kind() + " owner or mode \"" + *text +
-                          "\" begins with \"-\"");
 }
 
 } // namespace
@@ -85,9 +70,7 @@ StepList StepListCodec::read(InputStream& in) {
         auto it = travellingKinds().find(kind);
         if (it == travellingKinds().end())
             throw IoError("Malformed step list: unknown step kind \"" + kind + "\"");
-        StepPtr step = it->second(reader);
-        refuseOptionLikeOperands(*step);
-        steps.push_back(std::move(step));
+        steps.push_back(it->second(reader));
     }
     return steps;
 }

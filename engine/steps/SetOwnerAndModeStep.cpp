@@ -24,8 +24,8 @@ void SetOwnerAndModeStep::writeRecord(StepRecordWriter& out) const {
 
 StepPtr SetOwnerAndModeStep::readRecord(StepRecordReader& in) {
     auto path = in.readText();
-    auto owner = in.readText();
-    auto mode = in.readText();
+    auto owner = in.readOperand();
+    auto mode = in.readOperand();
     return std::make_shared<SetOwnerAndModeStep>(std::move(path), std::move(owner), std::move(mode));
 }
 

@@ -105,6 +105,13 @@ bool StepRecordReader::readPresence() {
     return flag == 1;
 }
 
+std::string StepRecordReader::readOperand() {
+    std::string text = readText();
+    if (!text.empty() && text.front() == '-')
+        throw IoError("Malformed step list: owner or mode \"" + text + "\" begins with \"-\"");
+    return text;
+}
+
 std::optional<std::string> StepRecordReader::readOptionalText() {
     if (!readPresence())
         return std::nullopt;

@@ -42,6 +42,9 @@ public:
     uint32_t readUInt32();
     int64_t readInt64();
     std::string readText();
+    // A text that a tool is given as a plain argument (an owner, a mode): one that begins with "-"
+    // would be read as an option (chown --reference=...), whatever the step meant.
+    std::string readOperand();
     std::optional<std::string> readOptionalText();
     std::vector<std::string> readTexts();
     std::optional<std::vector<std::string>> readOptionalTexts();
