@@ -34,12 +34,14 @@ convert -size 64x64 xc:none -fill '#f0b429' -stroke '#b07d10' -strokewidth 2 \
     -draw "polygon 32,4 61,58 3,58" -stroke none -fill '#3a2a05' \
     -draw "rectangle 29,20 35,42" -draw "circle 32,50 32,46.5" $strip warning.png
 
-# About-window icon, 128 x 128: a shield bearing a tower.
-convert -size 128x128 xc:none -fill '#2f4a7a' -stroke '#1b2c4d' -strokewidth 3 \
-    -draw "path 'M 64,6 L 116,22 L 112,70 Q 104,104 64,122 Q 24,104 16,70 L 12,22 Z'" \
+# The game's icon, 80 x 80 (the about window, and every window's title-bar icon): a shield bearing
+# a tower. The about window's column under its menu bar has room for about 95 pixels of picture
+# above its two lines, inside a 284 x 186 window with the window manager's frame.
+convert -size 80x80 xc:none -fill '#2f4a7a' -stroke '#1b2c4d' -strokewidth 2 \
+    -draw "path 'M 40,4 L 73,14 L 70,44 Q 65,65 40,76 Q 15,65 10,44 L 7,14 Z'" \
     -stroke none -fill '#e9dcc0' \
-    -draw "rectangle 50,44 78,96 rectangle 46,36 52,46 rectangle 58,36 64,46 rectangle 70,36 76,46 rectangle 44,36 84,40" \
-    -fill '#2f4a7a' -draw "rectangle 60,76 68,96 rectangle 61,54 67,62" $strip icon.png
+    -draw "rectangle 31,28 49,62 rectangle 28,22 52,26 rectangle 28,17 32,22 rectangle 38,17 42,22 rectangle 48,17 52,22" \
+    -fill '#2f4a7a' -draw "rectangle 37,49 43,62 rectangle 38,34 42,40" $strip icon.png
 
 # Folder chooser icon, 32 x 32.
 convert -size 32x32 xc:none -fill '#6f9fd8' -stroke '#3f6ea8' -strokewidth 1 \
