@@ -122,10 +122,10 @@ void FolderChooserPanel::setFolder(const std::optional<QString>& folder) {
     if (folder) {
         const std::string path = paths::absolute(folder->toStdString());
         folderLabel_->setText(
-            QString::fromStdString(paths::lastComponent(paths::withoutTrailingSlash(path))));
+            oneLineName(QString::fromStdString(paths::lastComponent(paths::withoutTrailingSlash(path)))));
         if (auto icon = InstallerResources::image(InstallerResources::FOLDER_ICON))
             folderLabel_->setIcon(QPixmap::fromImage(*icon));
-        folderLabel_->setToolTip(literalToolTip(QString::fromStdString(path)));
+        folderLabel_->setToolTip(literalToolTip(oneLineName(QString::fromStdString(path))));
     } else {
         folderLabel_->setText(QStringLiteral("no folder selected"));
         folderLabel_->setToolTip(QString());

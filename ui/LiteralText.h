@@ -10,4 +10,12 @@ namespace tarnhold {
 // escaped rich text.
 QString literalToolTip(const QString& text);
 
+// A name on one line: each control character (a newline, a tab) becomes its visible symbol, the
+// Unicode control picture, so a label never breaks it into lines nor hides a character.
+QString oneLineName(const QString& name);
+
+// A name set into a sentence as isolated text (first-strong isolate ... pop), so that a
+// right-to-left name does not carry the sentence's quotes and full stop along with it.
+QString isolated(const QString& name);
+
 } // namespace tarnhold

@@ -19,10 +19,11 @@
 
 namespace destination_test {
 
-// The label's words without the line breaks that wrapLabel put in, nor its trailing blank.
+// The label's words as they read: without the line breaks that wrapLabel put in, its trailing blank
+// or the invisible marks that isolate the names in it.
 inline std::string words(const QLabel* label) {
     QString text = label->text();
-    text.remove(QRegularExpression("</?html>|<br>"));
+    text.remove(QRegularExpression("</?html>|<br>|[\u2068\u2069]"));
     if (text.endsWith(' '))
         text.chop(1);
     return text.toStdString();

@@ -3,6 +3,8 @@
 
 #include "ui/CdDestinationPage.h"
 #include "ui/FolderChooserPanel.h"
+#include "ui/InstallerApplication.h"
+#include "ui/LiteralText.h"
 #include "ui/MapToolsDestinationPage.h"
 #include "ui/MessageBox.h"
 #include "ui/UpdateDestinationPage.h"
@@ -67,9 +69,54 @@ TEST(FolderNameDisplay, NamesWithMarkupShowAsTheyAreOnEveryPage) {
             EXPECT_EQ(uitest::shownToolTip(chooser->folderLabel()), folder);
             // The sentence as it reads, without the line breaks of its wrapping.
             const QString summary = uitest::shownText(page->summaryLabel()).remove('\n');
-            EXPECT_TRUE(summary.contains(" in the folder \"" + name + "\" on the volume \""))
+            EXPECT_TRUE(summary.contains(" in the folder \"" + isolated(name) + "\" on the volume \""))
                 << summary.toStdString();
         }
+    }
+}
+
+TEST(FolderNameDisplay, ARightToLeftNameIsIsolatedInsideTheSentencesQuotes) {
+    for (const char* utf8 : {"\u05e9\u05dc\u05d5\u05dd", "\u0628\u064a\u0627\u0646\u0627\u062a 2!"}) {
+        const QString name = QString::fromUtf8(utf8);
+        const QString summary =
+            InstallerApplication::choiceSummary("/Volumes/" + name + "/Games/" + name, "update");
+        SCOPED_TRACE(summary.toStdString());
+        EXPECT_TRUE(summary.contains(" in the folder \"\u2068" + name + "\u2069\" on the volume \"\u2068" +
+                                     name + "\u2069\"."));
+    }
+}
+
+TEST(FolderNameDisplay, ControlCharactersShowAsSymbolsOnOneLineAndTheNameWholeWhereItFits) {
+    support::loadCatalogueOnce();
+    support::TempDir dir;
+    const struct {
+        const char* name;
+        QString folder;
+        QString shown;
+    } rows[] = {
+        {"newline", "l\n2", "l\u240a2"},
+        {"tab and carriage return", "a\tb\rc", "a\u2409b\u240dc"},
+        {"escape and delete", "x\x1b\x7fy", "x\u241b\u2421y"},
+    };
+    FolderChooserPanel plain;
+    plain.setFolder(QString::fromStdString(dir / "plain"));
+    plain.resize(350, 48);
+    plain.show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QString::fromStdString(dir.path()) + "/" + row.folder;
+        FolderChooserPanel chooser;
+        chooser.setFolder(path);
+        chooser.resize(350, 48);
+        chooser.show();
+        QApplication::processEvents();
+        FolderLabel* label = chooser.folderLabel();
+        EXPECT_EQ(label->text(), row.shown);
+        EXPECT_EQ(label->shownText(), row.shown) << "there is room for the whole name";
+        EXPECT_EQ(label->height(), plain.folderLabel()->height()) << "one line, as any name";
+        EXPECT_EQ(uitest::shownToolTip(label), QString::fromStdString(dir.path()) + "/" + row.shown);
+        const QString summary = InstallerApplication::choiceSummary(path, "install Tarnhold II");
+        EXPECT_TRUE(summary.contains("\"\u2068" + row.shown + "\u2069\"")) << summary.toStdString();
     }
 }
 
