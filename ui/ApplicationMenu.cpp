@@ -45,7 +45,7 @@ QKeySequence keyOf(const compat::appkit::MenuItemView& item) {
 } // namespace
 
 ApplicationMenu::ApplicationMenu(QWidget* parent)
-    : QMenu(QString::fromStdString(compat::appkit::applicationMenuTitle()), parent) {
+    : QMenu(withMnemonic(QString::fromStdString(compat::appkit::applicationMenuTitle())), parent) {
     installApplicationHandlers();
     const auto views = compat::appkit::applicationMenuItems();
     for (int index = 0; index < int(views.size()); ++index) {
@@ -85,8 +85,11 @@ ApplicationMenu::~ApplicationMenu() {
 
 void ApplicationMenu::refresh() {
     const auto views = compat::appkit::applicationMenuItems();
-    for (int index = 0; index < items_.size() && index < int(views.size()); ++index)
-        items_[index]->setEnabled(views[size_t(index)].enabled);
+    for (int index = 0; index < items_.size() && index < int(views.size()); ++index) {
+        // An empty submenu (Services) is shown disabled, as Mac OS X shows one with no services.
+        const QMenu* submenu = items_[index]->menu();
+        items_[index]->setEnabled(views[size_t(index)].enabled && !(submenu && submenu->isEmpty()));
+    }
 }
 
 } // namespace tarnhold

@@ -13,6 +13,11 @@ QKeySequence menuShortcut(Qt::Key key, Qt::KeyboardModifiers extra) {
     return QKeySequence(QKeyCombination(Qt::ControlModifier | extra, key));
 }
 
+QString withMnemonic(const QString& title) {
+    QString text = title;
+    return "&" + text.replace('&', QStringLiteral("&&"));
+}
+
 CloseWindowAction::CloseWindowAction(QMainWindow* window, QObject* parent)
     : QAction(QStringLiteral("Close"), parent) {
     setShortcut(menuShortcut(Qt::Key_W));
@@ -56,17 +61,17 @@ QMenuBar* InstallerApplication::buildMenuBar(QMainWindow* window, bool forAbout)
     auto* bar = new QMenuBar(window);
     bar->addMenu(new ApplicationMenu(bar));
 
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(withMnemonic(QStringLiteral("File")));
     file->addAction(new CloseWindowAction(window, file));
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = bar->addMenu(withMnemonic(QStringLiteral("Edit")));
     for (auto [text, key] : {std::pair{"Cut", Qt::Key_X}, {"Copy", Qt::Key_C}, {"Paste", Qt::Key_V}}) {
         QAction* item = disabledEditItem(QString::fromLatin1(text), key);
         item->setParent(edit);
         edit->addAction(item);
     }
 
-    QMenu* windowMenu = bar->addMenu(QStringLiteral("Window"));
+    QMenu* windowMenu = bar->addMenu(withMnemonic(QStringLiteral("Window")));
     windowMenu->addAction(new MinimizeWindowAction(window, windowMenu));
     QAction* zoom = windowMenu->addAction(QStringLiteral("Zoom"));
     zoom->setEnabled(false);
@@ -76,6 +81,14 @@ QMenuBar* InstallerApplication::buildMenuBar(QMainWindow* window, bool forAbout)
     entry->setCheckable(true);
     entry->setChecked(!forAbout);
     new WindowMenuEntryHandler(forAbout, entry);
+
+    // F10 opens the first menu, as on Linux desktops; the arrow keys and Return go on from there.
+    auto* openFirst = new QAction(bar);
+    openFirst->setShortcut(Qt::Key_F10);
+    openFirst->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(openFirst, &QAction::triggered, bar,
+                     [bar] { bar->setActiveAction(bar->actions().value(0)); });
+    window->addAction(openFirst);
     return bar;
 }
 

@@ -11,6 +11,9 @@ namespace tarnhold {
 // The key with the menu-shortcut modifier (Command on Mac OS X, Control elsewhere) and any others.
 QKeySequence menuShortcut(Qt::Key key, Qt::KeyboardModifiers extra = {});
 
+// A menu title with its first letter underlined: Alt with that letter opens the menu.
+QString withMnemonic(const QString& title);
+
 // "Close" (menu-shortcut + W): a close request to the window, which its own close handling decides.
 class CloseWindowAction : public QAction {
 public:

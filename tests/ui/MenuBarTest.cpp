@@ -52,7 +52,8 @@ TEST_P(MenuBarOf, HasTheApplicationMenuThenFileEditAndWindow) {
     QStringList titles;
     for (QAction* menu : bar->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, QStringList({"Installer", "File", "Edit", "Window"}));
+    // Each title's first letter underlined: Alt with it opens the menu.
+    EXPECT_EQ(titles, QStringList({"&Installer", "&File", "&Edit", "&Window"}));
 
     auto app = itemsOf(bar, 0);
     ASSERT_EQ(app.size(), 11);
@@ -62,6 +63,9 @@ TEST_P(MenuBarOf, HasTheApplicationMenuThenFileEditAndWindow) {
     EXPECT_EQ(keys(app[10]), "Ctrl+Q");
     for (int separator : {1, 3, 5, 9})
         EXPECT_TRUE(app[separator]->isSeparator()) << separator;
+    ASSERT_NE(app[4]->menu(), nullptr);
+    EXPECT_EQ(app[4]->text(), "Services");
+    EXPECT_FALSE(app[4]->isEnabled()) << "an empty Services menu is shown disabled";
 
     auto file = itemsOf(bar, 1);
     ASSERT_EQ(file.size(), 1);
@@ -119,6 +123,45 @@ TEST(MenuBar, EveryBarShowsTheApplicationMenusCurrentState) {
     EXPECT_TRUE(about->isEnabled());
     about->trigger();
     EXPECT_EQ(abouts, 1);
+}
+
+TEST(MenuBar, F10AndAltWithTheUnderlinedLetterOpenMenusAndAboutIsChosenByKeys) {
+    Observed window;
+    window.setMenuBar(InstallerApplication::buildMenuBar(&window, false));
+    QMenuBar* bar = window.menuBar();
+    QAction trigger;
+    int abouts = 0;
+    QObject::connect(&trigger, &QAction::triggered, [&] { ++abouts; });
+    OSXAdapter::setAboutHandler(&trigger, "trigger");
+    activate(&window);
+    const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int menu;
+    } rows[] = {
+        {"F10", Qt::Key_F10, Qt::NoModifier, 0},  {"Alt+I", Qt::Key_I, Qt::AltModifier, 0},
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, 1}, {"Alt+E", Qt::Key_E, Qt::AltModifier, 2},
+        {"Alt+W", Qt::Key_W, Qt::AltModifier, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::keyClick(&window, row.key, row.modifiers);
+        ASSERT_TRUE(uitest::waitFor([&] { return openMenu() != nullptr; }, 2000));
+        EXPECT_EQ(openMenu(), bar->actions().at(row.menu)->menu());
+        openMenu()->close();
+        QApplication::processEvents();
+    }
+
+    // F10, then Down to the first item, About, and Return.
+    QTest::keyClick(&window, Qt::Key_F10);
+    ASSERT_TRUE(uitest::waitFor([&] { return openMenu() != nullptr; }, 2000));
+    QTest::keyClick(openMenu(), Qt::Key_Down);
+    QTest::keyClick(openMenu(), Qt::Key_Return);
+    EXPECT_TRUE(uitest::waitFor([&] { return abouts == 1; }, 2000));
+    EXPECT_EQ(openMenu(), nullptr);
 }
 
 TEST(MenuBar, QuitEndsTheEventLoopWithoutAskingTheWindows) {
