@@ -35,6 +35,7 @@ AboutWindow* AboutWindow::instance() {
 
 AboutWindow::AboutWindow() {
     setWindowTitle(QString());
+    windowFrame::withoutMaximiseButton(this);
 
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
@@ -63,7 +64,9 @@ AboutWindow::AboutWindow() {
 
 void AboutWindow::place(const QMargins& frame) {
     setFixedSize(QSize(WIDTH, HEIGHT).shrunkBy(frame));
-    windowFrame::moveFrameTo(this, windowFrame::centredOnScreen(QSize(WIDTH, HEIGHT)), frame);
+    windowFrame::moveFrameTo(
+        this, windowFrame::topLeftInsideAvailableArea(windowFrame::centredOnScreen(QSize(WIDTH, HEIGHT))),
+        frame);
 }
 
 void AboutWindow::closeEvent(QCloseEvent* event) {

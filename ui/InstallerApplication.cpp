@@ -15,6 +15,7 @@
 #include "ui/WizardPanel.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMainWindow>
 #include <QtGlobal>
@@ -43,10 +44,10 @@ public:
 };
 
 // Centred on the whole primary screen by the window's outer size (its frame included), then 63
-// pixels up.
+// pixels up; on a screen too small for that, no higher than the top of its available area.
 void placeWindow(QMainWindow* window, const QMargins& frame) {
     const QPoint centred = windowFrame::centredOnScreen(window->size().grownBy(frame));
-    windowFrame::moveFrameTo(window, centred - QPoint(0, 63), frame);
+    windowFrame::moveFrameTo(window, windowFrame::topLeftInsideAvailableArea(centred - QPoint(0, 63)), frame);
 }
 
 } // namespace
@@ -120,8 +121,12 @@ int InstallerApplication::launch() {
 }
 
 void InstallerApplication::buildMainWindow() {
+    // The game's icon on the title bar and task bar of every window from here on.
+    if (auto icon = InstallerResources::image(InstallerResources::ICON))
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     auto* window = new QMainWindow;
     theMainFrame = window;
+    windowFrame::withoutMaximiseButton(window);
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, QColor(241, 240, 236));
     window->setPalette(palette);

@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "ui/WindowFrame.h"
+
 #include <QMessageBox>
 
 namespace tarnhold {
@@ -24,6 +26,7 @@ void showMessage(QWidget* parent, const QString& text) {
     box.setWindowModality(Qt::ApplicationModal);
     // Messages carry paths: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    windowFrame::withoutMaximiseButton(&box);
     box.exec();
 }
 

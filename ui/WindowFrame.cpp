@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,19 @@ QPoint centredOnScreen(QSize outer) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     return {screen.x() + (screen.width() - outer.width()) / 2,
             screen.y() + (screen.height() - outer.height()) / 2};
+}
+
+QPoint topLeftInsideAvailableArea(QPoint outer) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    return {std::max(outer.x(), available.left()), std::max(outer.y(), available.top())};
+}
+
+void withoutMaximiseButton(QWidget* window) {
+    Qt::WindowFlags flags =
+        window->windowFlags() | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (window->windowType() == Qt::Window)
+        flags |= Qt::WindowMinimizeButtonHint;
+    window->setWindowFlags(flags & ~Qt::WindowMaximizeButtonHint);
 }
 
 void placeFramed(QWidget* window, std::function<void(const QMargins&)> place) {

@@ -23,6 +23,15 @@ void moveFrameTo(QWidget* window, QPoint outer, const QMargins& frame);
 // The outer top-left corner of a window of that outer size centred on the whole primary screen.
 QPoint centredOnScreen(QSize outer);
 
+// The outer top-left corner moved right and down into the primary screen's available area where it
+// lies above or left of it, so that a window too tall for the screen keeps its title bar (and with
+// it the means to move it) on the screen.
+QPoint topLeftInsideAvailableArea(QPoint outer);
+
+// A window of fixed size offers no maximise button: Qt asks the window manager for one (in
+// _MOTIF_WM_HINTS on X11) unless the window flags name the buttons it has. Call before it is shown.
+void withoutMaximiseButton(QWidget* window);
+
 // Places a window that is not shown yet: place runs now with the expected frame, so the window
 // does not jump once framed, and, for a window manager that tells the frame only once the window
 // is shown, once more with the real frame when that differs.
