@@ -1,5 +1,5 @@
 // The real Installer on an X server of its own (xvfb-run): the wizard window as it comes up, and the
-// message box of a missing resource.
+// message box of a missing resource (under openbox, which reads the buttons it asks for).
 
 #include "ScriptValues.h"
 #include "TestSupport.h"
@@ -50,7 +50,7 @@ TEST(MainWindowEndToEnd, TheWindowOpensFixedCentredAndPainted) {
     EXPECT_FALSE(near(shot.pixelColor(x - 5, y + 100), background.pixelColor(0, 100)));
 }
 
-TEST(MainWindowEndToEnd, AMissingResourceIsShownInTheMessageBoxThenEndsWith255) {
+TEST(MainWindowEndToEnd, AMissingResourceIsShownInTheMessageBoxWithoutMaximiseThenEndsWith255) {
     support::TempDir dir;
     std::string macos = dir / "Copy.app/Contents/MacOS";
     support::makeDirs(macos);
@@ -59,6 +59,7 @@ TEST(MainWindowEndToEnd, AMissingResourceIsShownInTheMessageBoxThenEndsWith255) 
     ASSERT_EQ(r.status, 0) << r.out << r.err << errorOutput(dir.path());
     auto values = valuesOf(r.out);
     EXPECT_TRUE(values.count("BOX")) << r.out;
+    EXPECT_TRUE(offersNoMaximise(values["BOX_MOTIF"])) << "no maximise button\n" << r.out;
     EXPECT_EQ(values["STATUS"], "255") << r.out;
     EXPECT_NE(errorOutput(dir.path())
                   .find("Error: Resource 'background.jpg' not found (" + dir.path() +

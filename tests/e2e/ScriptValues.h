@@ -29,6 +29,19 @@ inline support::ProcessResult onXServer(const std::string& script, const std::st
                         "", extraEnv);
 }
 
+// Whether a window's Motif hints ("flags functions decorations", as the scripts' motif_hints prints
+// them) name the functions and decorations it has, without maximise among them.
+inline bool offersNoMaximise(const std::string& hints) {
+    std::istringstream in(hints);
+    unsigned long flags = 0, functions = 0, decorations = 0;
+    if (!(in >> std::hex >> flags >> functions >> decorations))
+        return false;
+    constexpr unsigned long kFunctions = 1, kDecorations = 2, kAll = 1, kMaximiseFunction = 0x10,
+                            kMaximiseDecoration = 0x40;
+    return (flags & kFunctions) && (flags & kDecorations) && !(functions & (kAll | kMaximiseFunction)) &&
+           !(decorations & (kAll | kMaximiseDecoration));
+}
+
 // What the Installer wrote on its error output, which the scripts keep in folder/err.
 inline std::string errorOutput(const std::string& folder) {
     return support::exists(folder + "/err") ? support::readFile(folder + "/err") : "";

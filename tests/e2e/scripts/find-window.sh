@@ -1,7 +1,7 @@
 # Sourced by the window scripts: starts the Installer ($1) with its error output in $2/err and waits
 # (polling, up to 30 s) for a visible window of the exact title given to start_and_find. Sets pid
 # and wid; ends the script with status 1 when no such window comes up. Also gives the scripts
-# wait_for, dot_is_blue and menu_open.
+# wait_for, dot_is_blue, menu_open, start_openbox and motif_hints.
 installer=$1
 out=$2
 
@@ -53,4 +53,18 @@ dot_is_blue() {
 # Succeeds while the Installer shows a second visible window, as an open menu is.
 menu_open() {
     [ "$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l)" -ge 2 ]
+}
+
+# Starts openbox with its own configuration folder (the system-wide defaults, never a user's) and
+# waits until it manages the screen. Sets wm; ends the script with status 1 when it never does.
+start_openbox() {
+    XDG_CONFIG_HOME="$out/config" openbox --sm-disable >"$out/openbox.log" 2>&1 &
+    wm=$!
+    wait_for 300 wm_running || { echo NO_WM; exit 1; }
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+# The window's _MOTIF_WM_HINTS as "flags functions decorations" (hexadecimal), or nothing.
+motif_hints() {
+    xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ' | cut -d, -f1-3 | tr ',' ' '
 }

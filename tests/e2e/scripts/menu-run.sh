@@ -1,6 +1,7 @@
 #!/bin/sh
-# Run inside xvfb-run: chooses About in the main window's application menu, reports the about
-# window's geometry, closes it with Ctrl+W, then quits with Ctrl+Q and reports the exit status.
+# Run inside xvfb-run: chooses About in the main window's application menu from the keyboard (F10
+# opens the first menu), reports the about window's geometry, closes it with Ctrl+W, then quits with
+# Ctrl+Q and reports the exit status.
 . "$(dirname "$0")/find-window.sh"
 start_and_find "Tarnhold II 1.8.4 Installer"
 
@@ -19,10 +20,10 @@ has_about() { about=$(about_window); [ -n "$about" ]; }
 no_about() { [ -z "$(about_window)" ]; }
 ended() { ! kill -0 $pid 2>/dev/null; }
 
-# The application menu is the first title of the menu bar; About is its first item. The keys go
-# only to an open menu (a second visible window), never to the wizard.
-xdotool mousemove --window "$wid" 30 10 click 1
-wait_for menu_open && xdotool key Down Return
+# The application menu is the first menu of the menu bar; About is its first item. Down and Return
+# go only to an open menu (a second visible window), never to the wizard.
+xdotool windowfocus --sync "$wid" key F10
+wait_for menu_open && echo MENU_OPEN && xdotool key Down Return
 if ! wait_for has_about; then
     kill -9 $pid
     echo NO_ABOUT

@@ -1,15 +1,10 @@
 #!/bin/sh
-# Run inside xvfb-run: starts openbox, then the Installer. Reports the main window's frame, the
-# Installer's zombie children, the about window's frame and title as the window manager reads them,
-# then minimises the about window, chooses About again and reports its state and whether it is the
-# active window.
+# Run inside xvfb-run: starts openbox, then the Installer. Reports the main window's frame, Motif
+# hints and icon, the Installer's zombie children, the about window's frame, client area, Motif
+# hints and title as the window manager reads them (with a screenshot), then minimises the about
+# window, chooses About again and reports its state and whether it is the active window.
 . "$(dirname "$0")/find-window.sh"
-
-# Its own configuration folder: the system-wide defaults, never a user's.
-XDG_CONFIG_HOME="$out/config" openbox --sm-disable >"$out/openbox.log" 2>&1 &
-wm=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-wait_for 300 wm_running || { echo NO_WM; exit 1; }
+start_openbox
 
 finish() {
     kill -9 $pid 2>/dev/null
@@ -29,6 +24,12 @@ frame_of() {
     echo "$((ax - left)) $((ay - top)) $((w + left + right)) $((h + top + bottom))"
 }
 
+# "x y width height" of a client window's own area on the screen.
+client_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="; }
 zombies() { ps -o stat=,comm= --ppid $pid | awk '$1 ~ /^Z/ { print $2 }'; }
 no_zombies() { [ -z "$(zombies)" ]; }
@@ -38,6 +39,8 @@ wait_for framed "$wid" || { echo NOT_FRAMED; finish 1; }
 # The window would have moved by now had it been placed twice.
 sleep 0.5
 echo "MAIN_FRAME=$(frame_of "$wid")"
+echo "MAIN_MOTIF=$(motif_hints "$wid")"
+echo "MAIN_ICON=$(xprop -id "$wid" _NET_WM_ICON | sed -n 's/.*Icon (\(.*\)):.*/\1/p' | head -1)"
 wait_for no_zombies
 echo "ZOMBIES=$(zombies | tr '\n' ' ')"
 
@@ -61,6 +64,8 @@ wait_for has_about || { echo NO_ABOUT; finish 1; }
 wait_for framed "$about"
 sleep 0.5
 echo "ABOUT_FRAME=$(frame_of "$about")"
+echo "ABOUT_CLIENT=$(client_of "$about")"
+echo "ABOUT_MOTIF=$(motif_hints "$about")"
 echo "ABOUT_NAME=[$(xprop -id "$about" _NET_WM_NAME | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')]"
 echo "ABOUT_VISIBLE_NAME=[$(xprop -id "$about" _NET_WM_VISIBLE_NAME | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')]"
 import -window root "$out/about.png"
