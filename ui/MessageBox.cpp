@@ -1,7 +1,5 @@
 #include "ui/MessageBox.h"
 
-#include "ui/WindowFrame.h"
-
 #include <QMessageBox>
 
 namespace tarnhold {
@@ -26,7 +24,6 @@ void showMessage(QWidget* parent, const QString& text) {
     box.setWindowModality(Qt::ApplicationModal);
     // Messages carry paths: shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
-    windowFrame::withoutMaximiseButton(&box);
     box.exec();
 }
 

@@ -28,8 +28,9 @@ QPoint centredOnScreen(QSize outer);
 // it the means to move it) on the screen.
 QPoint topLeftInsideAvailableArea(QPoint outer);
 
-// A window of fixed size offers no maximise button: Qt asks the window manager for one (in
-// _MOTIF_WM_HINTS on X11) unless the window flags name the buttons it has. Call before it is shown.
+// A top-level window of fixed size offers no maximise button: Qt asks the window manager for one (in
+// _MOTIF_WM_HINTS on X11) unless the window flags name the buttons it has; dialogs (the message
+// boxes) name theirs already. Call before the window is shown.
 void withoutMaximiseButton(QWidget* window);
 
 // Places a window that is not shown yet: place runs now with the expected frame, so the window

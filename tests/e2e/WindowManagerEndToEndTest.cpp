@@ -35,6 +35,10 @@ struct Screen {
     int width, height;
 };
 
+void PrintTo(const Screen& screen, std::ostream* os) {
+    *os << screen.width << "x" << screen.height;
+}
+
 class WindowManagerEndToEnd : public testing::TestWithParam<Screen> {};
 
 TEST_P(WindowManagerEndToEnd, WindowsArePlacedByTheirFrameAndShowTheirWholeContent) {
@@ -60,8 +64,7 @@ TEST_P(WindowManagerEndToEnd, WindowsArePlacedByTheirFrameAndShowTheirWholeConte
     EXPECT_EQ(values["MAIN_ICON"], std::to_string(icon.width()) + " x " + std::to_string(icon.height()));
 
     // The about window: 284 x 186 frame included, centred.
-    EXPECT_EQ(values["ABOUT_FRAME"],
-              frame((screen.width - 284) / 2, (screen.height - 186) / 2, 284, 186))
+    EXPECT_EQ(values["ABOUT_FRAME"], frame((screen.width - 284) / 2, (screen.height - 186) / 2, 284, 186))
         << r.out;
     // No text in the title bar, neither the application's name nor the window manager's own.
     EXPECT_EQ(values["ABOUT_NAME"], "[ ]") << r.out;
@@ -89,6 +92,8 @@ TEST_P(WindowManagerEndToEnd, WindowsArePlacedByTheirFrameAndShowTheirWholeConte
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowManagerEndToEnd,
                          testing::Values(Screen{"Large", 1280, 1024}, Screen{"Small", 800, 480}),
-                         [](const testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Screen>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
