@@ -15,11 +15,11 @@ QString oneLineName(const QString& name) {
     QString out = name;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u < 0x20)
-            c = QChar(char16_t(0x2400 + u));
-        else if (u == 0x7f)
-            c = QChar(char16_t(0x2421));
-        else if (c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029)
+        // A line end shows as the return symbol (the control pictures are missing from the usual
+        // desktop fonts); any other control character, a tab among them, as a space.
+        if (u == u'\n' || u == u'\r' || u == 0x0b || u == 0x0c || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QChar(u'\u23ce');
+        else if (c.category() == QChar::Other_Control)
             c = QChar(u' ');
     }
     return out;

@@ -10,8 +10,8 @@ namespace tarnhold {
 // escaped rich text.
 QString literalToolTip(const QString& text);
 
-// A name on one line: each control character (a newline, a tab) becomes its visible symbol, the
-// Unicode control picture, so a label never breaks it into lines nor hides a character.
+// A name on one line: a line end becomes the return symbol and any other control character (a tab)
+// a space, so a label never breaks the name into lines nor measures it as several.
 QString oneLineName(const QString& name);
 
 // A name set into a sentence as isolated text (first-strong isolate ... pop), so that a

@@ -86,7 +86,7 @@ TEST(FolderNameDisplay, ARightToLeftNameIsIsolatedInsideTheSentencesQuotes) {
     }
 }
 
-TEST(FolderNameDisplay, ControlCharactersShowAsSymbolsOnOneLineAndTheNameWholeWhereItFits) {
+TEST(FolderNameDisplay, ControlCharactersShowAsASymbolOrASpaceOnOneLineAndTheNameWholeWhereItFits) {
     support::loadCatalogueOnce();
     support::TempDir dir;
     const struct {
@@ -94,9 +94,9 @@ TEST(FolderNameDisplay, ControlCharactersShowAsSymbolsOnOneLineAndTheNameWholeWh
         QString folder;
         QString shown;
     } rows[] = {
-        {"newline", "l\n2", "l\u240a2"},
-        {"tab and carriage return", "a\tb\rc", "a\u2409b\u240dc"},
-        {"escape and delete", "x\x1b\x7fy", "x\u241b\u2421y"},
+        {"newline", "l\n2", "l\u23ce2"},
+        {"tab and carriage return", "a\tb\r\nc", "a b\u23ce\u23cec"},
+        {"escape and delete", "x\x1b\x7fy", "x  y"},
     };
     FolderChooserPanel plain;
     plain.setFolder(QString::fromStdString(dir / "plain"));
