@@ -1,8 +1,9 @@
 // The per-entry cost of the extraction step: one owner and one mode command for every unpacked
-// entry. For a payload of about 3,000 entries (290 MB) and one of 20,000 small files it prints, from
-// the same run: the whole step through a real helper, the same commands by hand, and decoding with
-// xz + bsdtar + one chown -R + one chmod -R; then decoding alone, and the cost of one start of each
-// command against a static program that does nothing. Run as root (the owner change needs it).
+// entry. Prints, from the same run: one start of a static musl program that does nothing (the floor),
+// of our chown and chmod, and, for comparison, of a static glibc do-nothing and of the system's
+// tools; then, for 5,000 small files and for a payload of about 3,000 entries (290 MB), the whole step
+// through a real helper, the same commands by hand, and decoding with xz + bsdtar + one chown -R + one
+// chmod -R, with the cost per entry in the helper. Run as root (the owner change needs it).
 // Usage: bench_entry [work folder] [rounds]   (default /var/tmp/tarnhold-entry-bench, 1; the
 // payloads are made once and kept there)
 
@@ -202,10 +203,10 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     setExecutablePath(kInstaller);
     ::mkdir(work.c_str(), 0755);
-    // 3,000 files of 1 KB to 190 KB in 174 folders, and 10 links (about 290 MB); 20,000 files of
-    // 0.2 to 4 KB in 200 folders.
+    // 5,000 files of 0.2 to 4 KB in 50 folders; 3,000 files of 1 KB to 190 KB in 174 folders, and
+    // 10 links (about 290 MB).
+    const Payload small = makePayload(work, "files-5000", 50, 5000, 200, 4096, 0);
     const Payload large = makePayload(work, "entries-3184", 174, 3000, 1024, 190 << 10, 10);
-    const Payload small = makePayload(work, "files-20000", 200, 20000, 200, 4096, 0);
 
     // One start of each command, through the runner, on one file.
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
@@ -216,23 +217,25 @@ int main(int argc, char** argv) {
                                  {{BENCH_NOTHING},
                                   {kChown, "-h", "nobody", one},
                                   {kChmod, "-h", "777", one},
+                                  {BENCH_NOTHING_GLIBC},
                                   {"/bin/chown", "-h", "nobody", one},
                                   {"/bin/chmod", "777", one}},
                                  count);
-    const double nothing = starts[0], chown = starts[1], chmod = starts[2], sysChown = starts[3],
-                 sysChmod = starts[4], spawned = starts[5];
+    const double nothing = starts[0], chown = starts[1], chmod = starts[2], glibc = starts[3],
+                 sysChown = starts[4], sysChmod = starts[5], spawned = starts[6];
     ::unlink(one.c_str());
-    std::printf("\none start, through the runner (ms):\n");
-    std::printf("  static do-nothing %.3f (posix_spawn from here: %.3f)\n", nothing, spawned);
-    std::printf("  our chown -h      %.3f (%.2f x)   system /bin/chown -h %.3f (%.2f x)\n", chown,
-                chown / nothing, sysChown, sysChown / nothing);
-    std::printf("  our chmod -h      %.3f (%.2f x)   system /bin/chmod    %.3f (%.2f x)\n", chmod,
-                chmod / nothing, sysChmod, sysChmod / nothing);
-    const double perEntry = chown + chmod;
-    std::printf("  per entry (owner + mode) %.3f ms = %.2f x one start of nothing: target <= 2.6 x %s\n",
-                perEntry, perEntry / nothing, verdict(perEntry <= 2.6 * nothing));
+    std::printf("\none start, through the runner, %d of each in turns (ms):\n", count);
+    std::printf("  floor: static musl do-nothing %.3f (posix_spawn from here: %.3f)\n", nothing, spawned);
+    std::printf("  our chown -h  %.3f = %.2f x the floor: target <= 1.3 x %s\n", chown, chown / nothing,
+                verdict(chown <= 1.3 * nothing));
+    std::printf("  our chmod -h  %.3f = %.2f x the floor: target <= 1.3 x %s\n", chmod, chmod / nothing,
+                verdict(chmod <= 1.3 * nothing));
+    std::printf(
+        "  static glibc do-nothing %.3f (%.2f x); system /bin/chown -h %.3f (%.2f x), /bin/chmod %.3f "
+        "(%.2f x)\n",
+        glibc, glibc / nothing, sysChown, sysChown / nothing, sysChmod, sysChmod / nothing);
 
-    for (const Payload* p : {&large, &small}) {
+    for (const Payload* p : {&small, &large}) {
         Figures f = measure(*p, work, rounds);
         const double best = std::min({f.step, f.byHand, f.pipeline});
         std::printf("\n%s: %zu entries, best of %d round(s)\n", p->name.c_str(), f.entries, rounds);
@@ -240,17 +243,22 @@ int main(int argc, char** argv) {
         std::printf("  %-58s %8.3f s  %5.2f x\n", "the same commands by hand", f.byHand, f.byHand / best);
         std::printf("  %-58s %8.3f s  %5.2f x\n", "xz -dc + bsdtar -xf + chown -R -h + chmod -R", f.pipeline,
                     f.pipeline / best);
-        std::printf("  step / pipeline %.2f x", f.step / f.pipeline);
-        if (p == &large)
-            std::printf(": target <= 1.4 x %s", verdict(f.step <= 1.4 * f.pipeline));
+        const double ratio = f.step / f.pipeline;
+        std::printf("  step / pipeline %.2f x", ratio);
+        if (p == &small)
+            std::printf(": target <= 4 x %s", verdict(ratio <= 4));
+        else
+            std::printf(": target <= 1.4 x %s", verdict(ratio <= 1.4));
         std::printf(
             "\n  decoding alone: ours %.3f s, xz --format=lzma -dc %.3f s, ratio %.3f: target <= 1 %s\n",
             f.ours, f.xz, f.ours / f.xz, verdict(f.ours <= f.xz));
-        const double commands = f.step - f.ours - f.unpack;
-        std::printf(
-            "  unpacking %.3f s; per entry in the step (step - decoding - unpacking) / entries: %.3f ms "
-            "= %.2f x one start of nothing\n",
-            f.unpack, commands * 1e3 / f.entries, commands * 1e3 / f.entries / nothing);
+        const double perEntry = (f.step - f.ours - f.unpack) * 1e3 / f.entries;
+        std::printf("  unpacking %.3f s; per entry in the helper (step - decoding - unpacking) / entries: "
+                    "%.3f ms = %.2f x the floor",
+                    f.unpack, perEntry, perEntry / nothing);
+        if (p == &small)
+            std::printf(": target <= 2.6 x %s", verdict(perEntry <= 2.6 * nothing));
+        std::printf("\n");
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-/* The floor of one process start: a static program that does nothing. */
+/* The floor of one process start: a program that does nothing. */
 int main(void) {
     return 0;
 }

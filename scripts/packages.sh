@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests or the installer need (as root, or through sudo).
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config musl-tools
     qt6-base-dev liblzma-dev lzma-dev libarchive-dev
     libgtest-dev libgmock-dev
     libarchive-tools xz-utils attr util-linux pkexec

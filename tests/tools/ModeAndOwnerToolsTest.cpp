@@ -1,13 +1,15 @@
 // The bundle's mode and owner tools against the system's chmod and chown: the same texts give the
-// same modes, owners and outcomes.
+// same modes, owners and outcomes; and, as root, what the tools refuse to change.
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using support::lstatOf;
 
@@ -38,16 +40,23 @@ const char* const kModes[] = {
     "g=u", "o=u", "g=o", "u=g=o", "a=u-w", "o+g",
     // several actions and clauses
     "u=rwx,g=rx", "u+x,g=u", "u-x,g+u", "a-x,+X", "u+r-w+x", "ug=rwX,o-rwx", "u=rwx,g=u-w,o=g", "a=rwx+X",
-    "a+t,a=rwx", "=,+", "+755,u+s", "u+s,=755", "go=,u=rw",
+    "a+t,a=rwx", "=,+", "+755,u+s", "u+s,=755", "go=,u=rw", "+4,u+x", "u+x,-0", "-0,=r",
     // invalid
     "", "8", "17777", "+10000", "u=755", "a=755", "u", "ux", "g=ur", "u+x,", ",u+x", "u+x,,g+w", "+S", "U+x",
     "u +x", " u+x", "u+x ", "9+x", "=rwxq",
+    // an octal value followed by another action in its clause
+    "+4+x", "=0+w", "u+x,+4-w", "+4=x", "-7+", "u+x,=0-",
 };
 // clang-format on
 
 } // namespace
 
 TEST(ModeTool, EveryModeTextActsAsTheSystemsChmodOnFilesAndFolders) {
+    // As root the tool acts through a handle it has checked, as a user by name: the table runs both.
+    if (::geteuid() == 0 && !support::isRerun()) {
+        auto asUser = support::rerunCurrentTest(support::asNobody(), "");
+        EXPECT_EQ(asUser.status, 0) << "as nobody:\n" << asUser.out << asUser.err;
+    }
     support::TempDir dir;
     const std::string ours = support::bundleMacOSDir() + "/chmod", path = dir / "ours",
                       theirs = dir / "theirs";
@@ -130,4 +139,46 @@ TEST(OwnerTool, EveryOwnerTextActsAsTheSystemsChownHOnFilesAndLinks) {
                 ::unlink((dir / name).c_str());
         }
     }
+}
+
+// A file with a second name is not a root tool's to change: the change would reach the other name,
+// which may lie anywhere. Both tools refuse, naming the file; a lone name is changed as usual.
+TEST(ModeAndOwnerTools, AsRootAFileWithAnotherHardLinkIsRefusedAndLeftAsItIs) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    const std::string file = dir / "file";
+    struct Row {
+        const char* name;
+        std::vector<std::string> argv; // the tool and its arguments before the path
+    };
+    const Row rows[] = {
+        {"chmod -h", {"chmod", "-h", "777"}},
+        {"chmod following links", {"chmod", "u+x"}},
+        {"chown -h", {"chown", "-h", "nobody:nogroup"}},
+        {"chown following links", {"chown", "65534"}},
+        {"chown -h, an owner handed on to the system's chown", {"chown", "-h", "nobody.nogroup"}},
+    };
+    support::writeFile(file, "", 0600);
+    ASSERT_EQ(::link(file.c_str(), (dir / "second name").c_str()), 0);
+    auto command = [&](const Row& row) {
+        std::vector<std::string> argv = row.argv;
+        argv[0] = support::bundleMacOSDir() + "/" + argv[0];
+        argv.push_back(file);
+        return argv;
+    };
+    for (const Row& row : rows) {
+        auto result = support::run(command(row));
+        EXPECT_NE(result.status, 0) << row.name;
+        EXPECT_NE(result.err.find("'" + file + "'"), std::string::npos) << row.name << ": " << result.err;
+        auto st = lstatOf(file);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << row.name;
+        EXPECT_EQ(st.st_uid, 0u) << row.name;
+        EXPECT_EQ(st.st_gid, 0u) << row.name;
+    }
+    ASSERT_EQ(::unlink((dir / "second name").c_str()), 0);
+    for (const Row& row : rows) {
+        auto result = support::run(command(row));
+        EXPECT_EQ(result.status, 0) << row.name << ": " << result.err;
+    }
+    EXPECT_EQ(lstatOf(file).st_uid, support::nobodyUid());
 }
