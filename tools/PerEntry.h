@@ -32,7 +32,8 @@ static inline bool hardLinked(const char* tool, const char* path, const struct s
  * change. Gives the handle and its status in st, or -1 after a message on the error output when the
  * path cannot be looked at or is hard-linked. */
 static inline int openEntry(const char* tool, const char* path, bool noFollow, struct stat* st) {
-    int fd = open(path, O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    /* openat: musl's open follows O_CLOEXEC with an fcntl for kernels that predate it. */
+    int fd = openat(AT_FDCWD, path, O_PATH | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0 || fstat(fd, st) != 0) {
         fprintf(stderr, "%s: cannot access '%s': %s\n", tool, path, strerror(errno));
         if (fd >= 0)

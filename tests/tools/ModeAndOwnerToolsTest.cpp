@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +25,20 @@ std::string octal(mode_t mode) {
     std::ostringstream s;
     s << std::oct << (mode & 07777);
     return s.str();
+}
+
+// From here on fchmodat2 fails with ENOSYS, for this process and every one it starts, as on a kernel
+// before 6.6 (Debian 12's): the mode tool then changes what it opened through /proc/self/fd.
+bool withoutFchmodat2() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 452, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // Sets the umask for the life of the object; children inherit it.
@@ -52,10 +72,15 @@ const char* const kModes[] = {
 } // namespace
 
 TEST(ModeTool, EveryModeTextActsAsTheSystemsChmodOnFilesAndFolders) {
-    // As root the tool acts through a handle it has checked, as a user by name: the table runs both.
+    // As root the tool acts through a handle it has checked, as a user by name (with -h through a
+    // handle too): the table runs both, the second where the kernel lacks fchmodat2.
+    const char* const kOldKernel = "without fchmodat2";
     if (::geteuid() == 0 && !support::isRerun()) {
-        auto asUser = support::rerunCurrentTest(support::asNobody(), "");
-        EXPECT_EQ(asUser.status, 0) << "as nobody:\n" << asUser.out << asUser.err;
+        auto asUser = support::rerunCurrentTest(support::asNobody(), kOldKernel);
+        EXPECT_EQ(asUser.status, 0) << "as nobody, " << kOldKernel << ":\n" << asUser.out << asUser.err;
+    }
+    if (support::isRerun() && support::rerunArg() == kOldKernel) {
+        ASSERT_TRUE(withoutFchmodat2()) << std::strerror(errno);
     }
     support::TempDir dir;
     const std::string ours = support::bundleMacOSDir() + "/chmod", path = dir / "ours",

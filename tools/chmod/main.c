@@ -17,7 +17,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifndef SYS_fchmodat2
+#define SYS_fchmodat2 452
+#endif
 
 enum { kAll = 07777, kSetIds = S_ISUID | S_ISGID };
 
@@ -173,11 +178,17 @@ static int failed(const char* path) {
     return 1;
 }
 
-/* The mode of what the handle fd holds, changed through its name in the open-file folder. */
+/* The mode of what the handle fd holds: by the handle itself where the kernel can (fchmodat2, Linux
+ * 6.6), else by its name in the open-file folder, whose first look-up in a new process costs about a
+ * tenth of the whole start. */
 static int changeOpened(int fd, const char* path, const struct Mode* mode, const struct stat* st) {
-    char opened[64];
-    snprintf(opened, sizeof opened, "%s/%d", TARNHOLD_OPEN_FILE_FOLDER, fd);
-    int status = chmod(opened, apply(mode, st->st_mode, S_ISDIR(st->st_mode))) != 0 ? failed(path) : 0;
+    mode_t value = apply(mode, st->st_mode, S_ISDIR(st->st_mode));
+    int status = 0;
+    if (syscall(SYS_fchmodat2, fd, "", value, AT_EMPTY_PATH) != 0) {
+        char opened[64];
+        snprintf(opened, sizeof opened, "%s/%d", TARNHOLD_OPEN_FILE_FOLDER, fd);
+        status = chmod(opened, value) != 0 ? failed(path) : 0;
+    }
     close(fd);
     return status;
 }
@@ -201,7 +212,7 @@ static int change(const char* path, const struct Mode* mode, bool noFollow) {
     }
     /* Looking at the path and then changing it by name would let a link put there in between take
      * the change: the path is opened once, without following a link, and changed through that. */
-    int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(AT_FDCWD, path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &st) != 0)
         return failed(path);
     if (S_ISLNK(st.st_mode)) {

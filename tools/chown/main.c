@@ -26,7 +26,7 @@
  * first field is name; NULL when no line has it or the file cannot be read. They stay valid until
  * the next call. */
 static const char* findEntry(const char* file, const char* name, size_t nameLength) {
-    int fd = open(file, O_RDONLY | O_CLOEXEC);
+    int fd = openat(AT_FDCWD, file, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return NULL;
     static char buffer[64 * 1024];
