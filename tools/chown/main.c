@@ -126,7 +126,8 @@ static bool parseOwner(const char* spec, unsigned* uid, unsigned* gid) {
 }
 
 /* As root, before the system's tool acts on the paths by name: a hard-linked non-folder among them
- * refuses the whole command. What cannot be looked at is the system tool's to report. */
+ * refuses the whole command. That tool acts by name, so this catches a second name made before the
+ * command, not one made while it runs. What cannot be looked at is the system tool's to report. */
 static bool mayHandOn(char** paths, int count, bool noFollow) {
     bool fine = true;
     for (int p = 0; p < count; ++p) {
