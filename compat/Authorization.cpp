@@ -6,7 +6,12 @@
 #include "compat/Trampoline.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -60,6 +65,48 @@ void endTrampoline(AuthorizationRef ref) {
     ref->granted = false;
 }
 
+// A trampoline whose socket has closed or whose process has ended holds no rights any more.
+bool trampolineGone(AuthorizationRef ref) {
+    // Between requests the trampoline sends nothing: anything to read is its end of the socket.
+    pollfd p{ref->channel, POLLIN, 0};
+    int n;
+    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != 0 || ref->trampoline <= 0)
+        return true;
+    int status;
+    pid_t r = ::waitpid(ref->trampoline, &status, WNOHANG);
+    if (r == 0)
+        return false;
+    ref->trampoline = -1; // reaped here, or by someone else
+    return true;
+}
+
+// The process tracing a thread of this one: 0 for none, -1 when that cannot be told.
+pid_t tracerOfAnyThread() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    pid_t tracer = 0;
+    while (dirent* e = ::readdir(tasks)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        if (!status)
+            continue; // a thread that has just ended
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("TracerPid:", 0) == 0) {
+                tracer = static_cast<pid_t>(std::strtol(line.c_str() + 10, nullptr, 10));
+                break;
+            }
+        }
+        if (tracer != 0)
+            break;
+    }
+    ::closedir(tasks);
+    return tracer;
+}
+
 // pkexec asks the user, then becomes the trampoline; its parent (this process) is the subject that
 // polkit judges, so it is started directly, never through a shell.
 OSStatus startTrampoline(AuthorizationRef ref) {
@@ -67,9 +114,20 @@ OSStatus startTrampoline(AuthorizationRef ref) {
     if (path.empty() || ::access(path.c_str(), X_OK) != 0)
         return errAuthorizationInternal;
     // Another process of the same user could otherwise copy the channel out of this one
-    // (pidfd_getfd, ptrace) and start tools as root without being asked.
+    // (pidfd_getfd, ptrace) and start tools as root without being asked. main has done this
+    // already; from here on no tracer can attach, so what the check below finds holds.
     if (::prctl(PR_SET_DUMPABLE, 0) != 0)
         return errAuthorizationInternal;
+    // One that attached earlier, or that started us, would keep control over the rights.
+    if (pid_t tracer = tracerOfAnyThread(); tracer != 0) {
+        if (tracer > 0)
+            std::fprintf(stderr, "Administrator rights refused: process %d traces the installer.\n",
+                         static_cast<int>(tracer));
+        else
+            std::fputs("Administrator rights refused: cannot tell whether a process traces the installer.\n",
+                       stderr);
+        return errAuthorizationDenied;
+    }
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) < 0)
         return errAuthorizationInternal;
@@ -99,6 +157,9 @@ OSStatus startTrampoline(AuthorizationRef ref) {
 }
 
 OSStatus grant(AuthorizationRef ref, AuthorizationFlags flags) {
+    // A trampoline that died took the rights with it: this request asks again, as the first did.
+    if (ref->granted && !ref->direct && trampolineGone(ref))
+        endTrampoline(ref);
     if (ref->granted)
         return errAuthorizationSuccess;
     if (!(flags & kAuthorizationFlagExtendRights))

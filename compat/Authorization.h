@@ -6,6 +6,8 @@
 // On Linux a process that already runs as root is granted at once and starts its tools directly.
 // Otherwise the rights come from polkit: the first granted request starts our trampoline through
 // pkexec (one prompt), and the trampoline then starts every later tool of that reference as root.
+// The rights last as long as the trampoline: a request that finds it gone asks again. A process
+// that another process traces is refused (errAuthorizationDenied, with one line on the error output).
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,10 @@
 namespace compat::trampoline {
 
 inline constexpr const char kReady[] = "tarnhold-privtramp-ready";
-inline constexpr const char* kProgramName = "privtramp";
+// The trampoline's file name, next to the Installer executable (tools/privtramp gives it). pkexec's prompt
+// names the program it runs by its path, so the name is what the user knows the installer by: the title
+// of its window.
+inline constexpr const char* kProgramName = "Tarnhold II 1.8.4 Installer";
 // Bounds every request; no command of the installer comes near it.
 inline constexpr size_t kMaxRequest = 64 * 1024;
 

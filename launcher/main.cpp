@@ -7,6 +7,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -39,6 +40,10 @@ void capHelperMemory() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: no other process of the user may take this one over (ptrace,
+    // /proc/<pid>/mem, pidfd_getfd) and with it the administrator rights it may come to hold, and a
+    // crash leaves no core dump.
+    ::prctl(PR_SET_DUMPABLE, 0);
     // A reader that went away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     raiseOpenFilesLimit();

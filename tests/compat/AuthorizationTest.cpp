@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace compat;
@@ -81,6 +87,94 @@ TEST(Authorization, GrantedReferenceStartsEveryToolWithoutAskingAgain) {
     // may take a copy of it (ptrace, pidfd_getfd and /proc need a dumpable process).
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
 }
+
+// Another process of the same user that traces one thread of this process, without stopping it
+// (PTRACE_SEIZE), until the object goes.
+class Tracer {
+public:
+    explicit Tracer(pid_t thread) {
+        int ready[2], done[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            char attached = ::ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) == 0;
+            (void)!::write(ready[1], &attached, 1);
+            char end;
+            (void)!::read(done[0], &end, 1); // until the test closes its end
+            ::_exit(0);                      // which detaches
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        done_ = done[1];
+        char result = 0;
+        attached = ::read(ready[0], &result, 1) == 1 && result;
+        ::close(ready[0]);
+    }
+    ~Tracer() {
+        ::close(done_);
+        ::waitpid(pid, nullptr, 0);
+    }
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+    pid_t pid = -1;
+    bool attached = false;
+
+private:
+    int done_ = -1;
+};
+
+struct TracedThread {
+    const char* name;
+    bool main;
+};
+void PrintTo(const TracedThread& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AuthorizationTraced : public ::testing::TestWithParam<TracedThread> {};
+
+TEST_P(AuthorizationTraced, IsRefusedWithoutAskingUntilTheTracerHasGone) {
+    RERUN_TEST_WITH_PKEXEC("grant");
+    // A second thread that only waits: a tracer may hold any thread, not only the first.
+    std::atomic<pid_t> worker{0};
+    std::atomic<bool> finish{false};
+    std::thread waiting([&] {
+        worker = ::gettid();
+        while (!finish)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!worker)
+        std::this_thread::yield();
+
+    Ref r;
+    {
+        Tracer tracer(GetParam().main ? ::getpid() : worker.load());
+        ASSERT_TRUE(tracer.attached);
+        const std::string line = "Administrator rights refused: process " + std::to_string(tracer.pid) +
+                                 " traces the installer.\n";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AuthorizationCopyRights(r.ref, &kRights, nullptr, kAsk, nullptr), errAuthorizationDenied);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runTool(r.ref, "/bin/true", {}), "status " + std::to_string(errAuthorizationDenied));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ(PkexecStandIn::timesAsked(), 0); // no trampoline
+    }
+    // Gone, and none can attach again: the next request asks as usual.
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+    EXPECT_EQ(AuthorizationCopyRights(r.ref, &kRights, nullptr, kAsk, nullptr), errAuthorizationSuccess);
+    EXPECT_EQ(PkexecStandIn::timesAsked(), 1);
+    finish = true;
+    waiting.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(, AuthorizationTraced,
+                         ::testing::Values(TracedThread{"MainThread", true},
+                                           TracedThread{"OtherThread", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Authorization, RequestsThatMayNotAskAreRefusedWithoutAsking) {
     RERUN_TEST_WITH_PKEXEC("grant");

@@ -101,9 +101,10 @@ TEST(PrivilegedExecWithoutRoot, OnePromptPerProcessAndNoneAfterTheGrant) {
 
     auto calls = PkexecStandIn::calls();
     ASSERT_EQ(calls.size(), 1u);
-    // pkexec judges its parent: that must be this process, and what it runs is our trampoline.
+    // pkexec judges its parent: that must be this process, and what it runs is our trampoline,
+    // under the name its prompt shows the user.
     EXPECT_EQ(calls[0].callerPid, ::getpid());
-    EXPECT_TRUE(calls[0].program.ends_with("/privtramp")) << calls[0].program;
+    EXPECT_TRUE(calls[0].program.ends_with("/Tarnhold II 1.8.4 Installer")) << calls[0].program;
 }
 
 struct Refusal {

@@ -1,5 +1,6 @@
 // The real helper (Installer -helper) started with administrator rights: the step list goes in and
 // the status stream comes out over the one channel of the AuthProcess.
+#include "compat/Trampoline.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/helper/InstallHelper.h"
 #include "engine/helper/StatusStream.h"
@@ -13,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tarnhold;
@@ -91,6 +97,71 @@ TEST(StartHelperEscalating, UserInstallsIntoARootFolderWithOnePrompt) {
     // The rights are kept: a second installation asks nothing.
     EXPECT_EQ(runEscalated(game + "/Maps"), createdStream(game + "/Maps", "$"));
     EXPECT_EQ(PkexecStandIn::timesAsked(), 1);
+}
+
+std::string procText(pid_t pid, const char* entry) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + entry);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The parent's pid and the state letter of a process, from /proc/<pid>/stat; 0 when it is gone.
+std::pair<pid_t, char> parentAndState(pid_t pid) {
+    std::string stat = procText(pid, "stat");
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return {0, 0};
+    std::istringstream rest(stat.substr(end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return {parent, state};
+}
+
+// This process's child that runs the trampoline, or -1.
+pid_t ourTrampoline() {
+    DIR* proc = ::opendir("/proc");
+    pid_t found = -1;
+    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
+        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        std::string argv0 = procText(pid, "cmdline").c_str();
+        if (pid > 0 && parentAndState(pid).first == ::getpid() &&
+            argv0.ends_with(std::string("/") + compat::trampoline::kProgramName))
+            found = pid;
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
+TEST(StartHelperEscalating, ATrampolineThatDiedIsStartedAgainWithANewPrompt) {
+    RERUN_TEST_WITH_PKEXEC("grant-root", "grant-root", "deny");
+    setExecutablePath(support::installerExe());
+    std::string game = PkexecStandIn::folder() + "/Tarnhold II";
+    EXPECT_EQ(runEscalated(game), createdStream(game, "$"));
+
+    // It runs as root: only the stand-in's rights can end it.
+    pid_t trampoline = ourTrampoline();
+    ASSERT_GT(trampoline, 0);
+    auto killed =
+        support::run({PkexecStandIn::folder() + "/asroot", "/bin/kill", "-KILL", std::to_string(trampoline)});
+    ASSERT_EQ(killed.status, 0) << killed.err;
+    for (int i = 0; i < 1000 && parentAndState(trampoline).second != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(parentAndState(trampoline).second, 'Z');
+
+    // The next installation asks again, as the first did, and runs as root.
+    EXPECT_EQ(runEscalated(game + "/Maps"), createdStream(game + "/Maps", "$"));
+    EXPECT_EQ(PkexecStandIn::timesAsked(), 2);
+    auto calls = PkexecStandIn::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].callerPid, ::getpid());
+    EXPECT_EQ(calls[1].program, calls[0].program);
+    struct stat st {};
+    ASSERT_EQ(::stat((game + "/Maps").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    // The new trampoline holds the rights from here on.
+    EXPECT_EQ(runEscalated(game + "/Tools"), createdStream(game + "/Tools", "$"));
+    EXPECT_EQ(PkexecStandIn::timesAsked(), 2);
 }
 
 TEST(StartHelperEscalating, RefusedRightsStartNoHelper) {

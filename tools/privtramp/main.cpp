@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,8 @@ bool isOurSocket(int fd) {
 } // namespace
 
 int main() {
+    // First: it runs as root for a user's installer, and nothing of it may be read or dumped.
+    ::prctl(PR_SET_DUMPABLE, 0);
     namespace tr = compat::trampoline;
     if (!isOurSocket(kChannel)) {
         std::fputs("privtramp: started by the installer only\n", stderr);

@@ -1,5 +1,6 @@
 // regpurge path: removes the application bundle at path from the Launch Services database.
 #include <cstdio>
+#include <sys/prctl.h>
 
 #include "compat/Foundation.h"
 #include "compat/LaunchServices.h"
@@ -7,6 +8,8 @@
 using namespace compat;
 
 int main(int argc, char** argv) {
+    // Like every process of the installer: no other process of the user may take it over.
+    ::prctl(PR_SET_DUMPABLE, 0);
     if (argc != 2) {
         std::puts("usage: regpurge path");
         return 1;
