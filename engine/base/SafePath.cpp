@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tarnhold::safepath {
@@ -83,12 +84,77 @@ std::string absolutePath(const std::string& path) {
     return path.empty() ? cwd : cwd + "/" + path;
 }
 
-// Root and no one else: owned by root, writable neither by others nor by a group other than root's.
+// The access ACL as the kernel stores it in the extended attribute: a version word, then entries of
+// tag, permissions and id, all little-endian.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr uint32_t kAclVersion = 2;
+constexpr uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08,
+                   kAclMask = 0x10, kAclOther = 0x20;
+constexpr uint16_t kAclWrite = 0x02;
+
+uint32_t littleEndian(const unsigned char* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// Whether an ACL lets no one but root write: every entry that grants write, once the mask is
+// applied to the entries it limits, is root's. Anything malformed counts as writable by others.
+bool aclOnlyRootWrites(const unsigned char* acl, size_t size) {
+    constexpr size_t kHeader = 4, kEntry = 8;
+    if (size < kHeader || (size - kHeader) % kEntry != 0 || littleEndian(acl, 4) != kAclVersion)
+        return false;
+    uint16_t mask = 0xffff;
+    for (size_t at = kHeader; at < size; at += kEntry)
+        if (littleEndian(acl + at, 2) == kAclMask)
+            mask = static_cast<uint16_t>(littleEndian(acl + at + 2, 2));
+    for (size_t at = kHeader; at < size; at += kEntry) {
+        const auto tag = static_cast<uint16_t>(littleEndian(acl + at, 2));
+        const auto perm = static_cast<uint16_t>(littleEndian(acl + at + 2, 2));
+        const uint32_t id = littleEndian(acl + at + 4, 4);
+        switch (tag) {
+        case kAclUserObj: // the owner, root: checked by the caller
+        case kAclMask:
+            break;
+        case kAclUser:
+            if ((perm & mask & kAclWrite) && id != 0)
+                return false;
+            break;
+        case kAclGroupObj:
+        case kAclGroup:
+            // A group may have members other than root, whichever group it is.
+            if (perm & mask & kAclWrite)
+                return false;
+            break;
+        case kAclOther:
+            if (perm & kAclWrite)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// Root and no one else: owned by root, no write bit for its group or others, and no ACL entry that
+// lets anyone else write. A folder whose ACL cannot be read counts as written by others.
 bool onlyRootWrites(int folder) {
     struct stat st;
-    if (::fstat(folder, &st) != 0)
+    if (::fstat(folder, &st) != 0 || st.st_uid != 0 || (st.st_mode & S_IWOTH))
         return false;
-    return st.st_uid == 0 && (st.st_mode & S_IWOTH) == 0 && ((st.st_mode & S_IWGRP) == 0 || st.st_gid == 0);
+    // The folder is pinned by a path handle, which cannot read attributes; a second handle on the
+    // same folder can.
+    Fd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable.valid())
+        return false;
+    unsigned char acl[4096];
+    ssize_t n = ::fgetxattr(readable.get(), kAccessAcl, acl, sizeof acl);
+    if (n < 0 && (errno == ENODATA || errno == EOPNOTSUPP))
+        return (st.st_mode & S_IWGRP) == 0;
+    // With an ACL the group bits show its mask, which the entries decide on their own.
+    return n >= 0 && aclOnlyRootWrites(acl, static_cast<size_t>(n));
 }
 
 Fd openRoot() {
@@ -97,8 +163,9 @@ Fd openRoot() {
 
 class Walk {
 public:
-    explicit Walk(const std::string& path) : path_(path), current_(openRoot()) {
+    explicit Walk(const std::string& path) : path_(path) {
         appendComponents(pending_, absolutePath(path), false);
+        enter(openRoot(), "");
         if (!current_.valid())
             fail("/", errno);
     }
@@ -121,6 +188,31 @@ public:
         return error_.empty();
     }
 
+    // Opens the last component with flags, a link there followed as one on the way would be.
+    bool openLast(int flags, Fd& out) {
+        for (;;) {
+            if (!walk(1))
+                return false;
+            if (pending_.empty()) {
+                error_ = path_ + ": not a file";
+                return false;
+            }
+            const std::string name = std::move(pending_.front());
+            pending_.pop_front();
+            if (name == "..") {
+                error_ = path_ + ": not a file";
+                return false;
+            }
+            Fd file(::openat(current_.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+            if (file.valid()) {
+                out = std::move(file);
+                return true;
+            }
+            if (!followLink(name, errno))
+                return false;
+        }
+    }
+
     Resolved result(std::string name = {}) {
         Resolved r;
         if (error_.empty()) {
@@ -141,28 +233,42 @@ public:
     std::deque<std::string>& pending() { return pending_; }
 
 private:
+    // Trust, once lost on the way, stays lost: a folder that others can write may hold a folder of
+    // root's that they can rename, or swap for one of their own, with links of root's inside.
+    void enter(Fd folder, std::string shown) {
+        current_ = std::move(folder);
+        shown_ = std::move(shown);
+        if (current_.valid() && guardsLinks() && untrusted_.empty() && !onlyRootWrites(current_.get()))
+            untrusted_ = shown_.empty() ? "/" : shown_;
+    }
+
     bool step(const std::string& name) {
         const std::string at = shown_ + "/" + name;
         if (name == "..") {
             Fd up(::openat(current_.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!up.valid())
                 return fail(at, errno);
-            current_ = std::move(up);
-            shown_ = at;
+            enter(std::move(up), at);
             return true;
         }
         Fd next(::openat(current_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.valid()) {
-            current_ = std::move(next);
-            shown_ = at;
+            enter(std::move(next), at);
             return true;
         }
-        int err = errno;
+        return followLink(name, errno);
+    }
+
+    // After name failed to open with err: a link is followed when trust still holds, anything else
+    // is the failure err.
+    bool followLink(const std::string& name, int err) {
+        const std::string at = shown_ + "/" + name;
         struct stat st;
         if (::fstatat(current_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
             return fail(at, err);
-        if (guardsLinks() && !onlyRootWrites(current_.get())) {
-            error_ = path_ + ": a link in it was not followed: " + at;
+        if (!untrusted_.empty()) {
+            error_ = path_ + ": a link in it was not followed: " + at + " (" + untrusted_ +
+                     " can be written by others than root)";
             unsafe_ = true;
             return false;
         }
@@ -174,8 +280,7 @@ private:
             return fail(at, errno);
         target[n] = '\0';
         if (target[0] == '/') {
-            current_ = openRoot();
-            shown_.clear();
+            enter(openRoot(), "");
             if (!current_.valid())
                 return fail("/", errno);
         }
@@ -193,6 +298,9 @@ private:
     Fd current_;
     std::deque<std::string> pending_;
     std::string shown_;
+    // The first folder passed that others than root can write; empty while trust holds (always, for
+    // a process that follows links as the system does).
+    std::string untrusted_;
     std::string error_;
     int links_ = 0;
     bool missing_ = false;
@@ -219,6 +327,18 @@ Resolved openFolder(const std::string& path) {
     return walk.result();
 }
 
+Resolved openFile(const std::string& path, int flags) {
+    Walk walk(path);
+    if (walk.pending().empty())
+        return walk.failure("not a file");
+    Fd file;
+    if (!walk.openLast(flags, file))
+        return walk.result();
+    Resolved r = walk.result();
+    r.folder = std::move(file);
+    return r;
+}
+
 Resolved openExistingPart(const std::string& path) {
     Walk walk(path);
     if (!walk.walk(0, true))
@@ -227,6 +347,13 @@ Resolved openExistingPart(const std::string& path) {
     for (const auto& name : walk.pending())
         rest += (rest.empty() ? "" : "/") + name;
     return walk.result(std::move(rest));
+}
+
+bool refusesHardLink(int fd) {
+    struct stat st;
+    if (!guardsLinks())
+        return false;
+    return ::fstat(fd, &st) != 0 || (!S_ISDIR(st.st_mode) && st.st_nlink > 1);
 }
 
 } // namespace tarnhold::safepath

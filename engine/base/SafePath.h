@@ -1,11 +1,14 @@
 #pragma once
-// The one path resolution for every change to the disk. A helper with rights the user lacks (root)
-// works in folders that other users can write, so a path is walked from "/" one component at a
-// time without following links, and a link is followed only where the folder holding it can be
-// written by root alone (the system's own links, such as "/Volumes" entries, keep working). What a
-// change then acts on is a pinned folder handle, so renaming or swapping a folder on the way
-// afterwards cannot redirect it. A process without such rights follows links as the system does:
-// it could do nothing through them that its user could not do anyway.
+// The one path resolution for every change to the disk, and for what a helper reads. A helper with
+// rights the user lacks (root) works in folders that other users can write, so a path is walked
+// from "/" one component at a time without following links, and a link is followed only while
+// every folder passed so far, and the one holding the link, can be written by root alone (the
+// system's own links, such as "/Volumes" entries, keep working). Once the walk has passed a folder
+// that anyone else can write, no link below it is followed, whoever made it: that user may have
+// moved a folder of root's, links and all, to where the walk goes. What a change then acts on is a
+// pinned handle, so renaming or swapping a folder on the way afterwards cannot redirect it. A
+// process without such rights follows links as the system does: it could do nothing through them
+// that its user could not do anyway.
 // No dependencies beyond the C library, so that our tools can use it too.
 
 #include <optional>
@@ -46,8 +49,10 @@ struct Resolved {
     explicit operator bool() const { return error.empty(); }
 };
 
-// Whether links are followed only inside folders that root alone can write (true for a process
-// whose effective user is root). Decided once per process.
+// Whether links are followed only below folders that root alone can write (true for a process
+// whose effective user is root). Decided once per process. "Root alone": owned by root, no write
+// bit for group or others, and no access ACL entry that lets anyone else write (an ACL that cannot
+// be read counts as letting others write).
 bool guardsLinks();
 
 // The folder holding the path's last component, pinned, and that component. The component itself
@@ -60,9 +65,19 @@ Resolved resolveParent(const std::string& path);
 // component included). An error when it is missing or not a folder.
 Resolved openFolder(const std::string& path);
 
+// The file the path names, opened with flags (O_NOFOLLOW is added), links on the way and at the end
+// followed as resolveParent follows them; the open file is in `folder`. For reading what the path
+// names without reading through a link that another user could have made.
+Resolved openFile(const std::string& path, int flags);
+
 // The deepest existing folder on the path, pinned, and the rest of the path below it (components
 // joined with "/", empty when the whole path exists). For creating a folder with its parents.
 Resolved openExistingPart(const std::string& path);
+
+// Whether a change as root must leave the open file alone because it has other names: a non-folder
+// with more than one hard link, which may be a file of root's that another user linked into a
+// folder of theirs. Always false for a process that follows links as the system does.
+bool refusesHardLink(int fd);
 
 // The names of a path in order, empty and "." ones left out ("/a//./b" and "a/b/" give a, b).
 std::vector<std::string> components(const std::string& path);

@@ -65,11 +65,17 @@ std::string copyForNobody(const std::string& into) {
 }
 } // namespace
 
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/th2test.XXXXXX";
-    if (!::mkdtemp(tmpl))
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+TempDir::TempDir() : TempDir("/tmp") {}
+
+TempDir::TempDir(const std::string& under) {
+    std::string tmpl = under + "/th2test.XXXXXX";
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp in " + under + ": " + std::strerror(errno));
     path_ = tmpl;
+}
+
+std::string rootOnlyFolder() {
+    return "/run";
 }
 
 TempDir::~TempDir() {

@@ -8,10 +8,12 @@
 
 namespace support {
 
-// A fresh folder under /tmp, removed with everything in it when the object goes.
+// A fresh folder under /tmp (or under the folder given), removed with everything in it when the
+// object goes.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -21,6 +23,10 @@ public:
 private:
     std::string path_;
 };
+
+// A folder that root alone can write, and every folder above it too (/tmp is not: everyone may
+// write it), for the tests of which links a root helper follows. Give it to TempDir.
+std::string rootOnlyFolder();
 
 void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644);
 std::string readFile(const std::string& path);

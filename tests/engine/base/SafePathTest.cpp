@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@ using namespace tarnhold;
 
 namespace {
 
-// root/: owned by root, 0755, holding real/ and links to it; open/: 0777, holding the same links.
+// root/: owned by root, 0755, holding real/ and links to it; open/: 0777, holding the same links and
+// a folder of root's, held/, with a link of root's in it. All in a folder that root alone can write,
+// so that only what the tree itself holds decides.
 struct Tree {
-    support::TempDir dir;
+    support::TempDir dir{support::rootOnlyFolder()};
     std::string root = dir / "root", open = dir / "open";
     Tree() {
         ::chmod(dir.path().c_str(), 0755);
@@ -30,6 +33,8 @@ struct Tree {
         }
         EXPECT_EQ(::symlink("../root/real/sub", (root + "/up").c_str()), 0);
         EXPECT_EQ(::symlink("loop", (root + "/loop").c_str()), 0);
+        support::makeDirs(open + "/held");
+        EXPECT_EQ(::symlink((root + "/real").c_str(), (open + "/held/abs").c_str()), 0);
     }
 };
 
@@ -80,10 +85,95 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"DotAndDotDot", "root/./real/sub/../x", "root/real", "x", false},
                       Case{"RelativeLinkInAnOpenFolder", "open/rel/sub/x", "", "", true},
                       Case{"AbsoluteLinkInAnOpenFolder", "open/abs/sub/x", "", "", true},
+                      // Another user can move held/ wherever the walk goes: trust ends at open/.
+                      Case{"RootsLinkInARootFolderBelowAnOpenOne", "open/held/abs/sub/x", "", "", true},
+                      Case{"DotDotBackFromAnOpenFolder", "open/../root/rel/x", "", "", true},
                       Case{"MissingFolder", "root/missing/x", "", "", false},
                       Case{"FileOnTheWay", "root/real/file/y", "", "", false},
                       Case{"LinkLoop", "root/loop/x", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Who may write the folder holding a link: the mode, the owner and the access ACL, its mask included.
+struct WriterCase {
+    const char* name;
+    const char* change; // a shell command run on the folder, given as "$1"
+    bool followed;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FolderWriters : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(FolderWriters, DecideWhetherALinkInItIsFollowed) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    Tree t;
+    const WriterCase& c = GetParam();
+    auto changed = support::run({"/bin/sh", "-c", c.change, "sh", t.root});
+    ASSERT_EQ(changed.status, 0) << c.change << "\n" << changed.err;
+    auto r = safepath::resolveParent(t.root + "/abs/sub/x");
+    EXPECT_EQ(bool(r), c.followed) << r.error;
+    EXPECT_EQ(r.unsafe, !c.followed) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FolderWriters,
+    ::testing::Values(WriterCase{"RootAlone", "chmod 755 \"$1\"", true},
+                      // Group root may have members other than root.
+                      WriterCase{"GroupRootMayWrite", "chmod 775 \"$1\"", false},
+                      WriterCase{"OwnedByAnotherUser", "chown nobody \"$1\"", false},
+                      WriterCase{"AclLetsAnotherUserWrite", "setfacl -m u:nobody:rwx \"$1\"", false},
+                      WriterCase{"AclLetsAGroupWrite", "setfacl -m g:nogroup:rwx \"$1\"", false},
+                      WriterCase{"AclLetsTheOwningGroupWrite", "setfacl -m u:root:rwx,g::rwx \"$1\"", false},
+                      // The mode shows 0775 (the mask), yet only root may write.
+                      WriterCase{"AclLetsOnlyRootWrite", "setfacl -m u:root:rwx \"$1\"", true},
+                      WriterCase{"AclMaskTakesTheWriteAway", "setfacl -m u:nobody:rwx,m::rx \"$1\"", true},
+                      WriterCase{"AclWithoutWriteForOthers", "setfacl -m u:nobody:rx \"$1\"", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ancestor that others can write ends trust for every link below it, through an ACL as well.
+TEST(SafePath, AnAclOnAnAncestorEndsTrustBelowIt) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    Tree t;
+    ASSERT_TRUE(safepath::resolveParent(t.root + "/abs/sub/x"));
+    auto changed = support::run({"setfacl", "-m", "u:nobody:rwx", t.dir.path()});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    auto r = safepath::resolveParent(t.root + "/abs/sub/x");
+    EXPECT_TRUE(r.unsafe) << r.error;
+    EXPECT_NE(r.error.find(t.dir.path() + " can be written by others than root"), std::string::npos)
+        << r.error;
+}
+
+// Reading goes through the same walk, the last component included.
+TEST(SafePath, OpenFileFollowsOnlyTrustedLinks) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    Tree t;
+    support::writeFile(t.root + "/real/secret", "root's", 0600);
+    ASSERT_EQ(::symlink((t.root + "/real/secret").c_str(), (t.root + "/tag").c_str()), 0);
+    ASSERT_EQ(::symlink((t.root + "/real/secret").c_str(), (t.open + "/tag").c_str()), 0);
+    auto trusted = safepath::openFile(t.root + "/tag", O_RDONLY);
+    ASSERT_TRUE(trusted) << trusted.error;
+    EXPECT_EQ(support::pathOfDescriptor(trusted.folder.get()), t.root + "/real/secret");
+    EXPECT_TRUE(safepath::openFile(t.open + "/tag", O_RDONLY).unsafe);
+    EXPECT_TRUE(safepath::openFile(t.open + "/abs/file", O_RDONLY).unsafe);
+    auto missing = safepath::openFile(t.root + "/real/none", O_RDONLY);
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.unsafe);
+}
+
+TEST(SafePath, AFileWithASecondHardLinkIsRefusedAsRoot) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    Tree t;
+    auto file = safepath::openFile(t.root + "/real/file", O_RDONLY);
+    ASSERT_TRUE(file) << file.error;
+    EXPECT_FALSE(safepath::refusesHardLink(file.folder.get()));
+    ASSERT_EQ(::link((t.root + "/real/file").c_str(), (t.open + "/file").c_str()), 0);
+    EXPECT_TRUE(safepath::refusesHardLink(file.folder.get()));
+    auto folder = safepath::openFolder(t.root + "/real");
+    ASSERT_TRUE(folder) << folder.error;
+    EXPECT_FALSE(safepath::refusesHardLink(folder.folder.get()));
+}
 
 TEST(SafePath, OpenFolderFollowsATrustedLastLinkAndRefusesAnOpenOne) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
