@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config musl-tools
     qt6-base-dev liblzma-dev lzma-dev libarchive-dev
     libgtest-dev libgmock-dev
-    libarchive-tools xz-utils attr util-linux pkexec
+    libarchive-tools xz-utils attr acl util-linux pkexec
     xvfb xauth xdotool imagemagick fonts-dejavu-core openbox x11-utils
 )
 missing=()
