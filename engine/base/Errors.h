@@ -30,8 +30,9 @@ public:
     const char* kind() const noexcept override { return "IoError"; }
 };
 
-// A change refused because its path could not be resolved without following a link that others
-// could have planted (engine/base/SafePath.h); nothing was changed.
+// A change or a read refused because what its path names could not be trusted: a link that others
+// could have planted (engine/base/SafePath.h), a file with other hard links, or a copy source that
+// is not a regular file; nothing was changed.
 class UnsafePathError : public IoError {
 public:
     using IoError::IoError;

@@ -204,11 +204,18 @@ public:
                 return false;
             }
             Fd file(::openat(current_.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+            int err = errno;
+            // A path handle opens a link itself rather than failing on it.
+            struct stat st;
+            if (file.valid() && (flags & O_PATH) && ::fstat(file.get(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                file = Fd();
+                err = ELOOP;
+            }
             if (file.valid()) {
                 out = std::move(file);
                 return true;
             }
-            if (!followLink(name, errno))
+            if (!followLink(name, err))
                 return false;
         }
     }

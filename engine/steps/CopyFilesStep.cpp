@@ -29,11 +29,11 @@ IoError ioFailure(const std::string& what, const std::string& path) {
 // Owns a descriptor; close() reports a failed close, the destructor only releases.
 class OpenFile {
 public:
-    // path names the file in texts; it is opened as name inside folder (AT_FDCWD: path itself).
+    // path names the file in texts; it is opened as name inside folder (no name: path itself).
     OpenFile(const std::string& path, int flags, mode_t mode = 0, int folder = AT_FDCWD,
              const std::string& name = {})
         : path_(path) {
-        const char* opened = folder == AT_FDCWD ? path.c_str() : name.c_str();
+        const char* opened = name.empty() ? path.c_str() : name.c_str();
         do
             fd_ = ::openat(folder, opened, flags | O_CLOEXEC, mode);
         while (fd_ < 0 && errno == EINTR);
@@ -85,6 +85,7 @@ public:
         if (::close(fd) != 0 && errno != EINTR)
             throw ioFailure("cannot close", path_);
     }
+    int descriptor() const { return fd_; }
     // A path that names exactly this open file, whatever is put at the original path meanwhile.
     std::string descriptorPath() const {
         return std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(fd_);
@@ -165,19 +166,45 @@ void CopyFilesStep::execute(CommandRunner& runner) {
             if (!destination)
                 throw IoError("cannot open " + files[i] + ": " + destination.error);
             copyFile(sources_[i], files[i], destination.folder.get(), targetName(i), counters->at(files[i]));
+        } catch (const UnsafePathError& e) {
+            refuse(e.what());
         } catch (const std::exception& e) {
             printTrace(e);
         }
     }
 }
 
+namespace {
+
+// The source as a root helper may read it: through the walk that follows only links no one else
+// could have made, and a regular file, so that neither a FIFO nor a device is ever opened.
+OpenFile openSource(const std::string& source) {
+    auto pinned = safepath::openFile(source, O_PATH);
+    if (pinned.unsafe)
+        throw UnsafePathError(pinned.error);
+    if (!pinned)
+        throw IoError("cannot open " + pinned.error);
+    struct stat st;
+    if (::fstat(pinned.folder.get(), &st) != 0)
+        throw ioFailure("cannot look at", source);
+    if (!S_ISREG(st.st_mode))
+        throw UnsafePathError(source + ": not a regular file, not copied");
+    // Opened again for reading through the pinned handle: the same file, whatever lies at the path now.
+    const std::string pinnedPath =
+        std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(pinned.folder.get());
+    return OpenFile(source, O_RDONLY, 0, AT_FDCWD, pinnedPath);
+}
+
+} // namespace
+
 void CopyFilesStep::copyFile(const std::string& source, const std::string& target, int folder,
                              const std::string& name, std::atomic<int64_t>& counter) {
     const std::string absoluteSource = paths::absolute(source);
-    OpenFile in(absoluteSource, O_RDONLY);
+    OpenFile in = openSource(absoluteSource);
     // The helper may run as root in a folder the user can write: a link planted at the target name
     // makes this copy fail instead of redirecting it, and a FIFO or device there is refused without
-    // waiting for its other end. Truncated only once it is known to be a file other than the source.
+    // waiting for its other end. Truncated only once it is known to be a file other than the source,
+    // and one with no other name: a hard link to a file of root's is never overwritten.
     OpenFile out(target, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600, folder, name);
     const struct stat written = out.status();
     if (!S_ISREG(written.st_mode))
@@ -185,15 +212,18 @@ void CopyFilesStep::copyFile(const std::string& source, const std::string& targe
     const struct stat read = in.status();
     if (read.st_dev == written.st_dev && read.st_ino == written.st_ino)
         throw IoError("cannot copy " + absoluteSource + " onto itself");
+    if (safepath::refusesHardLink(out.descriptor()))
+        throw UnsafePathError(target + ": it has other hard links, so it was not overwritten");
     out.truncate();
     char buffer[kChunkSize];
     while (size_t n = in.read(buffer, sizeof buffer)) {
         out.write(buffer, n);
         counter.fetch_add(static_cast<int64_t>(n));
     }
+    // Read and set through the open descriptors, for the same reasons as above.
+    auto codes = FileTypeCreatorUtils::getFileTypeAndCreator(in.descriptorPath());
     in.close();
-    // Set through the open descriptor, for the same reason as above.
-    if (auto codes = FileTypeCreatorUtils::getFileTypeAndCreator(absoluteSource))
+    if (codes)
         FileTypeCreatorUtils::setFileTypeAndCreator(out.descriptorPath(), *codes);
     out.close();
 }

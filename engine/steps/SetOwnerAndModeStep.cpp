@@ -9,10 +9,14 @@ namespace tarnhold {
 SetOwnerAndModeStep::SetOwnerAndModeStep(std::string path, std::string owner, std::string mode)
     : path_(paths::withoutTrailingSlash(path)), owner_(std::move(owner)), mode_(std::move(mode)) {}
 
+// A tool that fails has left the path as it was, or refused it (a file with other hard links): the
+// step fails, with a text naming the path.
 void SetOwnerAndModeStep::execute(CommandRunner& runner) {
     guarded([&] {
-        runner.chown(path_, owner_);
-        runner.chmod(path_, mode_);
+        if (!runner.chown(path_, owner_))
+            refuse(path_ + ": its owner could not be set to " + owner_ + " (chown failed)");
+        if (!runner.chmod(path_, mode_))
+            refuse(path_ + ": its mode could not be set to " + mode_ + " (chmod failed)");
     });
 }
 

@@ -14,7 +14,7 @@ class SetOwnerAndModeStep : public InstallStep {
 public:
     SetOwnerAndModeStep(std::string path, std::string owner, std::string mode);
 
-    // Results are not looked at: the step fails only when its path was refused as unsafe.
+    // The step fails when its path was refused as unsafe or when the owner or the mode tool failed.
     void execute(CommandRunner& runner) override;
     bool needsEscalation() override { return false; }
     bool verify() override { return !refusal(); }

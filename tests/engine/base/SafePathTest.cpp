@@ -152,11 +152,13 @@ TEST(SafePath, OpenFileFollowsOnlyTrustedLinks) {
     support::writeFile(t.root + "/real/secret", "root's", 0600);
     ASSERT_EQ(::symlink((t.root + "/real/secret").c_str(), (t.root + "/tag").c_str()), 0);
     ASSERT_EQ(::symlink((t.root + "/real/secret").c_str(), (t.open + "/tag").c_str()), 0);
-    auto trusted = safepath::openFile(t.root + "/tag", O_RDONLY);
-    ASSERT_TRUE(trusted) << trusted.error;
-    EXPECT_EQ(support::pathOfDescriptor(trusted.folder.get()), t.root + "/real/secret");
-    EXPECT_TRUE(safepath::openFile(t.open + "/tag", O_RDONLY).unsafe);
-    EXPECT_TRUE(safepath::openFile(t.open + "/abs/file", O_RDONLY).unsafe);
+    for (int flags : {O_RDONLY, O_PATH}) {
+        auto trusted = safepath::openFile(t.root + "/tag", flags);
+        ASSERT_TRUE(trusted) << trusted.error;
+        EXPECT_EQ(support::pathOfDescriptor(trusted.folder.get()), t.root + "/real/secret");
+        EXPECT_TRUE(safepath::openFile(t.open + "/tag", flags).unsafe) << flags;
+        EXPECT_TRUE(safepath::openFile(t.open + "/abs/file", flags).unsafe) << flags;
+    }
     auto missing = safepath::openFile(t.root + "/real/none", O_RDONLY);
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.unsafe);

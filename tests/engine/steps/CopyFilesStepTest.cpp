@@ -7,9 +7,11 @@
 #include "engine/steps/CopyProgressMonitor.h"
 #include "platform/FileTypeCreatorUtils.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -165,6 +167,71 @@ TEST_F(CopyFiles, NeverWritesThroughALinkAtATargetName) {
     EXPECT_EQ(support::readFile(dir / "outside"), "secret");
     EXPECT_EQ(FileTypeCreatorUtils::getFileTypeAndCreator(dir / "outside"), (CodePair{0, 0}));
     EXPECT_FALSE(support::exists(dir / "created"));
+}
+
+// As root, what is refused fails the step with a text naming the path, leaves what the path reached
+// as it was, and the other copies are still made: a target with a second hard link (a file of
+// root's linked into the game folder), a source reached through a link in a folder that others can
+// write, and a source that is no regular file (a FIFO is never opened, so nothing waits for it).
+TEST_F(CopyFiles, RefusedSourcesAndTargetsFailTheStepAndChangeNothing) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::writeFile(dir / "victim", "root's own", 0600);
+    ::chmod(disc.c_str(), 0777);
+    struct Case {
+        const char* name;
+        std::function<std::string()> plant; // gives the source; the target name is always "t"
+        const char* says;
+    };
+    const Case cases[] = {
+        {"HardLinkedTarget",
+         [&] {
+             EXPECT_EQ(::link((dir / "victim").c_str(), (game + "/t").c_str()), 0);
+             return source("s", 100);
+         },
+         "other hard links"},
+        {"SourceBehindALink",
+         [&] {
+             EXPECT_EQ(::symlink((dir / "victim").c_str(), (disc + "/tag").c_str()), 0);
+             return disc + "/tag";
+         },
+         "a link in it was not followed"},
+        {"FifoSource",
+         [&] {
+             EXPECT_EQ(::mkfifo((disc + "/fifo").c_str(), 0644), 0);
+             return disc + "/fifo";
+         },
+         "not a regular file"},
+        {"FolderSource",
+         [&] {
+             support::makeDirs(disc + "/folder");
+             return disc + "/folder";
+         },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = c.plant();
+        const bool targetThere = support::exists(game + "/t");
+        CopyFilesStep step({src, source("ok", 10)}, game);
+        step.withTargetNames({"t", "ok"});
+        ReportRecorder listener;
+        step.addListener(&listener);
+        Runner r;
+        step.execute(*r.runner);
+        EXPECT_EQ(support::readFile(game + "/ok"), support::readFile(disc + "/ok"));
+        EXPECT_EQ(support::exists(game + "/t"), targetThere);
+        EXPECT_FALSE(step.verify());
+        ASSERT_TRUE(step.refusal());
+        EXPECT_NE(step.refusal()->find(c.says), std::string::npos) << *step.refusal();
+        const std::string named = targetThere ? game + "/t" : src;
+        EXPECT_NE(step.refusal()->find(named), std::string::npos) << *step.refusal();
+        EXPECT_THAT(listener.texts("debug"), testing::Contains(*step.refusal()));
+        ::unlink((game + "/t").c_str());
+    }
+    EXPECT_EQ(support::readFile(dir / "victim"), "root's own");
+    const auto victim = support::lstatOf(dir / "victim");
+    EXPECT_EQ(victim.st_mode & 07777, 0600u);
+    EXPECT_EQ(victim.st_nlink, 1u);
 }
 
 // Root-owned disc files and folders, seen by an ordinary user.

@@ -38,7 +38,8 @@ TEST(DeleteFilesStep, RemovesEachExistingPathInOrderWithoutFollowingLinks) {
     DeleteFilesStep step({dir / "Old Folder/", dir / "missing", dir / "old.txt"});
     Runner r(true);
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands(), (std::vector<Command>{{"/bin/rm", "-rf", "./Old Folder"}, {"/bin/rm", "-rf", "./old.txt"}}));
+    EXPECT_EQ(r.commands(),
+              (std::vector<Command>{{"/bin/rm", "-rf", "./Old Folder"}, {"/bin/rm", "-rf", "./old.txt"}}));
     EXPECT_EQ(r.folders(), (std::vector<std::string>{dir.path(), dir.path()}));
     EXPECT_TRUE(step.verify());
     EXPECT_TRUE(support::exists(dir / "outside/keep"));

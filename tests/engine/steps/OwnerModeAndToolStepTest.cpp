@@ -20,7 +20,7 @@ using namespace tarnhold;
 using namespace filesteps;
 using support::lstatOf;
 
-TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
+TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItself) {
     setExecutablePath("/opt/Installer.app/Contents/MacOS/Installer");
     support::TempDir dir;
     SetOwnerAndModeStep step(dir / "Tarnhold II/", "player", "777");
@@ -38,15 +38,52 @@ TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItselfAndCannotFail) {
     EXPECT_TRUE(listener.reports.empty());
 }
 
-TEST(SetOwnerAndModeStep, MissingPathRunsBothCommandsAndVerifies) {
+// A tool that fails fails the step, with a text that names the path and the tool.
+TEST(SetOwnerAndModeStep, AFailedToolFailsTheStepNamingThePath) {
     setExecutablePath(support::installerExe());
     support::TempDir dir;
-    SetOwnerAndModeStep step(dir / "missing", "nobody", "777");
+    support::writeFile(dir / "file", "x");
+    struct {
+        const char* name;
+        const char* owner;
+        const char* mode;
+        const char* says;
+    } cases[] = {{"missing", "nobody", "777", "(chown failed)"},
+                 {"file", "no such user here", "777", "(chown failed)"},
+                 {"file", "nobody", "not a mode", "(chmod failed)"}};
+    for (const auto& c : cases) {
+        SetOwnerAndModeStep step(dir / c.name, c.owner, c.mode);
+        ReportRecorder listener;
+        step.addListener(&listener);
+        Runner r(true);
+        step.execute(*r.runner);
+        EXPECT_EQ(r.commands().size(), 2u) << c.owner << " " << c.mode;
+        EXPECT_FALSE(step.verify()) << c.owner << " " << c.mode;
+        ASSERT_TRUE(step.refusal());
+        EXPECT_EQ(step.refusal()->rfind(dir / c.name + ": ", 0), 0u) << *step.refusal();
+        EXPECT_NE(step.refusal()->find(c.says), std::string::npos) << *step.refusal();
+        EXPECT_EQ(listener.texts("debug").front(), *step.refusal());
+    }
+    EXPECT_FALSE(support::exists(dir / "missing"));
+}
+
+// As root a file with a second name is neither given away nor opened to everyone: it may be a file
+// of root's that another user linked into the game folder.
+TEST(SetOwnerAndModeStep, AHardLinkedFileIsLeftAsItIsAsRoot) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    setExecutablePath(support::installerExe());
+    support::TempDir dir;
+    support::writeFile(dir / "victim", "root's", 0600);
+    ASSERT_EQ(::link((dir / "victim").c_str(), (dir / "planted").c_str()), 0);
+    SetOwnerAndModeStep step(dir / "planted", "nobody", "777");
     Runner r(true);
     step.execute(*r.runner);
-    EXPECT_EQ(r.commands().size(), 2u);
-    EXPECT_FALSE(support::exists(dir / "missing"));
-    EXPECT_TRUE(step.verify());
+    EXPECT_FALSE(step.verify());
+    ASSERT_TRUE(step.refusal());
+    EXPECT_NE(step.refusal()->find(dir / "planted"), std::string::npos) << *step.refusal();
+    const auto victim = lstatOf(dir / "victim");
+    EXPECT_EQ(victim.st_uid, 0u);
+    EXPECT_EQ(victim.st_mode & 07777, 0600u);
 }
 
 // As root, inside a game folder whose user may plant links: the link changes hands, what it points
