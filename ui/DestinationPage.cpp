@@ -1,6 +1,7 @@
 #include "ui/DestinationPage.h"
 
 #include "engine/base/Errors.h"
+#include "engine/base/Paths.h"
 #include "engine/resources/InstallerResources.h"
 #include "ui/InstallProgressPage.h"
 #include "ui/InstallerApplication.h"
@@ -9,9 +10,21 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <cstdlib>
+#include <memory>
+
 namespace tarnhold {
 
 namespace {
+// The folder by its real path, the user's own links on the way followed here, with the user's
+// rights: the helper, which may run as root, then never has to follow a link in the user's home,
+// where it follows none. A folder that cannot be resolved is handed on as chosen.
+QString realFolder(const QString& folder) {
+    const std::string path = paths::absolute(folder.toStdString());
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? QString::fromStdString(resolved.get()) : folder;
+}
+
 QLabel* addLabel(QWidget* page, const QString& text, const QRect& bounds) {
     auto* label = new QLabel(text, page);
     label->setGeometry(bounds);
@@ -93,7 +106,8 @@ WizardPage* DestinationPage::nextPage() {
     const std::optional<QString> folder = chosenFolder();
     if (!folder)
         return nullptr;
-    std::unique_ptr<InstallPlan> plan = makePlan(*folder);
+    // The pages go on showing the folder as chosen; only the plan names it by its real path.
+    std::unique_ptr<InstallPlan> plan = makePlan(realFolder(*folder));
     // The progress page takes the step list at once; the plan itself is not kept.
     return new InstallProgressPage(this, *plan);
 }

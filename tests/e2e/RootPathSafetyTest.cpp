@@ -1,12 +1,16 @@
 // The helper as root over a game folder that every user can write: a second user (nobody) plants
-// links there, and nothing outside the game folder may change. Each row runs the real helper on one
-// step and compares a root-owned victim folder byte for byte and mode for mode.
+// links there, or moves folders of the payload, and nothing outside the game folder may change. Each
+// row runs the real helper on one step and compares a root-owned victim folder byte for byte and mode
+// for mode. Everything lies in a folder that root alone can write, so that only the scene decides
+// which links may be followed.
 
 #include "HelperRun.h"
 #include "LzmaFixture.h"
 #include "MemoryStreams.h"
+#include "ScriptValues.h"
 #include "TestSupport.h"
 #include "engine/extract/ExtractArchiveStep.h"
+#include "engine/plan/ReleaseTables.h"
 #include "engine/steps/CopyFilesStep.h"
 #include "engine/steps/CreateDirectoryStep.h"
 #include "engine/steps/DeleteFilesStep.h"
@@ -69,7 +73,7 @@ Snapshot snapshot(const std::string& folder) {
 // The scene of every row: a root-owned victim beside a game folder of mode 777, a disc to copy from
 // and a payload to unpack.
 struct Scene {
-    support::TempDir dir;
+    support::TempDir dir{support::rootOnlyFolder()};
     std::string victim = dir / "victim", game = dir / "game", disc = dir / "disc",
                 archive = dir / "payload.zip.7z";
 
@@ -104,6 +108,40 @@ struct Scene {
     void plant(const std::string& link, const std::string& target) const {
         asOtherUser("ln -s '" + target + "' '" + link + "'");
     }
+    // A folder of root's (0755) that nobody may write only through its access ACL.
+    std::string aclFolder() const {
+        const std::string folder = dir / "shared";
+        support::makeDirs(folder);
+        auto result = support::run({"setfacl", "-m", "u:nobody:rwx", folder});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return folder;
+    }
+    // A hard link to a file of root's, planted as root: it stands for another user's link where the
+    // system does not protect hard links (fs.protected_hardlinks=0).
+    void hardLink(const std::string& file, const std::string& link) const {
+        EXPECT_EQ(::link(file.c_str(), link.c_str()), 0) << link;
+    }
+
+    // A copy of the bundle whose unpacking tool runs `after` (a shell command, as root) once it has
+    // unpacked: what another user does between the unpack and the owner pass, without timing.
+    std::string bundleRunningAfterUnpack(const std::string& after) const {
+        const std::string bundle = dir / "Installer.app";
+        auto copied = support::run({"/bin/cp", "-a", support::bundleMacOSDir() + "/../..", bundle});
+        EXPECT_EQ(copied.status, 0) << copied.err;
+        const std::string macos = bundle + "/Contents/MacOS";
+        EXPECT_EQ(::rename((macos + "/ditto").c_str(), (macos + "/ditto.real").c_str()), 0);
+        support::writeFile(macos + "/ditto",
+                           "#!/bin/sh\n\"$(dirname \"$0\")/ditto.real\" \"$@\" || exit $?\n" + after + "\n",
+                           0755);
+        return macos + "/Installer";
+    }
+    // A shell command as nobody, for `after`.
+    static std::string nobodyRuns(const std::string& command) {
+        std::string line;
+        for (const auto& part : support::asNobody())
+            line += part + " ";
+        return line + "/bin/sh -c \"" + command + "\"";
+    }
 
     StepPtr extract(const std::string& destination) const {
         return std::make_shared<ExtractArchiveStep>(archive, destination, "nobody", "777", std::nullopt);
@@ -120,8 +158,10 @@ struct Row {
     const char* name;
     // Plants what the other user plants and gives the step to run.
     std::function<StepPtr(Scene&)> prepare;
-    bool succeeds;        // the right outcome: "$" without "F" (the link itself was the target)
-    bool saysNotFollowed; // a status text says that a link was not followed
+    bool succeeds;    // the right outcome: "$" without "F" (the link itself was the target)
+    const char* says; // a status text says why the step failed; none when it need not
+    // What else must hold afterwards.
+    std::function<void(Scene&)> check = [](Scene&) {};
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -147,9 +187,10 @@ TEST_P(PlantedLink, ChangesNothingOutsideTheGameFolder) {
         EXPECT_THAT(events, testing::Not(Contains("F"))) << result.out;
     else
         EXPECT_THAT(events, Contains("F")) << result.out;
-    if (row.saysNotFollowed) {
-        EXPECT_THAT(result.out, HasSubstr(kNotFollowed));
+    if (row.says) {
+        EXPECT_THAT(result.out, HasSubstr(row.says));
     }
+    row.check(scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,13 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
                 s.plant(s.game + "/sub", s.victim);
                 return std::make_shared<CreateDirectoryStep>(s.game + "/sub/x");
             },
-            false, true},
+            false, kNotFollowed},
         Row{"CreateAtADanglingLink",
             [](Scene& s) {
                 s.plant(s.game + "/new", s.victim + "/new");
                 return std::make_shared<CreateDirectoryStep>(s.game + "/new");
             },
-            false, false},
+            false, nullptr},
         Row{"CopyOntoALinkedTarget",
             [](Scene& s) {
                 s.asOtherUser("mkdir -m 777 '" + s.game + "/Docs'");
@@ -174,59 +215,59 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/passwd"},
                                                        s.game + "/Docs");
             },
-            false, false},
+            false, nullptr},
         Row{"CopyBelowAMiddleLink",
             [](Scene& s) {
                 s.plant(s.game + "/sub", s.victim);
                 return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"},
                                                        s.game + "/sub/Docs");
             },
-            false, true},
+            false, kNotFollowed},
         Row{"CopyIntoALinkedFolder",
             [](Scene& s) {
                 s.plant(s.game + "/Docs", s.victim + "/Docs");
                 return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"},
                                                        s.game + "/Docs");
             },
-            false, true},
+            false, kNotFollowed},
         // The link is what the list names: it goes, and what it points to stays.
         Row{"DeleteALink",
             [](Scene& s) {
                 s.plant(s.game + "/plugins", s.victim);
                 return std::make_shared<DeleteFilesStep>(std::vector<std::string>{s.game + "/plugins"});
             },
-            true, false},
+            true, nullptr},
         Row{"DeleteBelowAMiddleLink",
             [](Scene& s) {
                 s.plant(s.game + "/plugins", s.victim);
                 return std::make_shared<DeleteFilesStep>(
                     std::vector<std::string>{s.game + "/plugins/Patch 1.2"});
             },
-            false, true},
+            false, kNotFollowed},
         Row{"OwnerAndModeOfALink",
             [](Scene& s) {
                 s.plant(s.game + "/app", s.victim + "/passwd");
                 return std::make_shared<SetOwnerAndModeStep>(s.game + "/app", "nobody", "777");
             },
-            true, false},
+            true, nullptr},
         Row{"OwnerAndModeBelowAMiddleLink",
             [](Scene& s) {
                 s.plant(s.game + "/app", s.victim);
                 return std::make_shared<SetOwnerAndModeStep>(s.game + "/app/passwd", "nobody", "777");
             },
-            false, true},
+            false, kNotFollowed},
         Row{"UnzipIntoALinkedFolder",
             [](Scene& s) {
                 s.plant(s.game + "/G", s.victim);
                 return s.extract(s.game + "/G");
             },
-            false, true},
+            false, kNotFollowed},
         Row{"UnzipBelowAMiddleLink",
             [](Scene& s) {
                 s.plant(s.game + "/sub", s.victim);
                 return s.extract(s.game + "/sub/G");
             },
-            false, true},
+            false, kNotFollowed},
         // The payload holds docs as a folder of its own: the planted link gives way to it.
         Row{"UnzipOverALinkInTheDestination",
             [](Scene& s) {
@@ -234,42 +275,151 @@ INSTANTIATE_TEST_SUITE_P(
                 s.plant(s.game + "/G/docs", s.victim + "/Docs");
                 return s.extract(s.game + "/G");
             },
-            true, false}),
+            true, nullptr},
+        // A folder of root's that nobody may write through an ACL alone, its mode showing 0775.
+        Row{"OwnerAndModeBelowALinkInAnAclFolder",
+            [](Scene& s) {
+                s.plant(s.aclFolder() + "/sub", s.victim);
+                return std::make_shared<SetOwnerAndModeStep>(s.dir / "shared/sub/passwd", "nobody", "777");
+            },
+            false, kNotFollowed},
+        Row{"DeleteBelowALinkInAnAclFolder",
+            [](Scene& s) {
+                s.plant(s.aclFolder() + "/sub", s.victim);
+                return std::make_shared<DeleteFilesStep>(std::vector<std::string>{s.dir / "shared/sub/Docs"});
+            },
+            false, kNotFollowed},
+        Row{"CopyBelowALinkInAnAclFolder",
+            [](Scene& s) {
+                s.plant(s.aclFolder() + "/sub", s.victim);
+                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/readme"},
+                                                       s.dir / "shared/sub/Docs");
+            },
+            false, kNotFollowed},
+        Row{"OwnerAndModeOfAHardLink",
+            [](Scene& s) {
+                s.hardLink(s.victim + "/passwd", s.game + "/app");
+                return std::make_shared<SetOwnerAndModeStep>(s.game + "/app", "nobody", "777");
+            },
+            false, "/app"},
+        Row{"CopyOntoAHardLink",
+            [](Scene& s) {
+                s.asOtherUser("mkdir -m 777 '" + s.game + "/Docs'");
+                s.hardLink(s.victim + "/passwd", s.game + "/Docs/passwd");
+                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.disc + "/passwd"},
+                                                       s.game + "/Docs");
+            },
+            false, "other hard links"},
+        // Read as root and copied where that user can read it, were the link followed.
+        Row{"CopyASourceBehindAnotherUsersLink",
+            [](Scene& s) {
+                s.plant(s.game + "/Tag1", s.victim + "/Contents/Info.plist");
+                return std::make_shared<CopyFilesStep>(std::vector<std::string>{s.game + "/Tag1"},
+                                                       s.game + "/tags");
+            },
+            false, kNotFollowed, [](Scene& s) { EXPECT_FALSE(support::exists(s.game + "/tags/Tag1")); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The race of the owner pass, shown without timing: between the unpack and the owner pass, the other
-// user swaps a folder of the unpacked bundle for a link, in a folder the pass has already opened to
-// everyone. A copy of the bundle whose unpacking tool does that after unpacking stands in for the race.
-TEST(PlantedLinkRace, TheOwnerPassNeverFollowsAFolderSwappedAfterTheUnpack) {
+// The races of the owner pass, shown without timing: between the unpack and the owner pass, the
+// unpacking tool's copy does what another user could do meanwhile. Each row gives the payload, the
+// destination and that change.
+struct AfterUnpackRow {
+    const char* name;
+    std::function<void(Scene&, const std::string& payload)> payload; // adds to an empty folder
+    std::function<std::string(Scene&)> destination;
+    std::function<std::string(Scene&)> after;
+    const char* says;
+};
+
+void PrintTo(const AfterUnpackRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class BetweenUnpackAndOwnerPass : public ::testing::TestWithParam<AfterUnpackRow> {};
+
+TEST_P(BetweenUnpackAndOwnerPass, NothingOutsideTheGameFolderChanges) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
     Scene s;
-    const std::string bundle = s.dir / "Installer.app";
-    auto copied = support::run({"/bin/cp", "-a", support::bundleMacOSDir() + "/../..", bundle});
-    ASSERT_EQ(copied.status, 0) << copied.err;
-    const std::string macos = bundle + "/Contents/MacOS";
-    ASSERT_EQ(::rename((macos + "/ditto").c_str(), (macos + "/ditto.real").c_str()), 0);
-    const std::string app = s.game + "/G/App";
-    std::string swap = "mv '" + app + "/Contents' '" + app + "/Contents.moved' && ln -s '" + s.victim +
-                       "/Contents' '" + app + "/Contents'";
-    std::string nobody;
-    for (const auto& part : support::asNobody())
-        nobody += part + " ";
-    support::writeFile(macos + "/ditto",
-                       "#!/bin/sh\n\"$(dirname \"$0\")/ditto.real\" \"$@\" || exit $?\n"
-                       "chmod 777 '" +
-                           app + "'\n" + nobody + "/bin/sh -c \"" + swap + "\"\n",
-                       0755);
+    const AfterUnpackRow& row = GetParam();
+    const std::string payload = s.dir / "moved-payload", archive = s.dir / "moved.zip.7z";
+    support::makeDirs(payload);
+    row.payload(s, payload);
+    lzmatest::makePayload(payload, archive);
+    const std::string destination = row.destination(s);
+    const std::string installer = s.bundleRunningAfterUnpack(row.after(s) + " || exit 99");
     const Snapshot before = snapshot(s.victim);
 
-    auto result = runBounded(s.extract(s.game + "/G"), macos + "/Installer");
+    auto step = std::make_shared<ExtractArchiveStep>(archive, destination, "nobody", "777", std::nullopt);
+    auto result = runBounded(step, installer);
     ASSERT_EQ(result.status, 0) << result.err;
-    ASSERT_TRUE(support::exists(app + "/Contents.moved/Info.plist")) << "the swap did not happen\n"
-                                                                     << result.err;
-    EXPECT_EQ(snapshot(s.victim), before);
-    const Events events = testsupport::messagesOf(result.out);
-    EXPECT_THAT(events, Contains("F")) << result.out;
-    EXPECT_THAT(result.out, HasSubstr(kNotFollowed));
+    EXPECT_EQ(snapshot(s.victim), before) << result.err;
+    EXPECT_THAT(testsupport::messagesOf(result.out), Contains("F")) << result.out;
+    EXPECT_THAT(result.out, HasSubstr(row.says)) << result.err;
 }
+
+// The payload's own link, other/a -> the victim once sub/ has been moved onto other/.
+void linkedPayload(const std::string& folder, const std::string& target) {
+    support::makeDirs(folder + "/other/a/Docs");
+    support::writeFile(folder + "/other/a/passwd", "payload");
+    support::writeFile(folder + "/other/a/Docs/readme", "payload");
+    support::makeDirs(folder + "/sub");
+    EXPECT_EQ(::symlink(target.c_str(), (folder + "/sub/a").c_str()), 0);
+}
+
+std::string moveSubOntoOther(const std::string& folder) {
+    return Scene::nobodyRuns("mv '" + folder + "/other' '" + folder + "/other.x' && mv '" + folder +
+                             "/sub' '" + folder + "/other'");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BetweenUnpackAndOwnerPass,
+    ::testing::Values(
+        AfterUnpackRow{"APayloadsAbsoluteLinkMovedInTheOpenGameFolder",
+                       [](Scene& s, const std::string& p) { linkedPayload(p, s.victim); },
+                       [](Scene& s) { return s.game; }, [](Scene& s) { return moveSubOntoOther(s.game); },
+                       kNotFollowed},
+        AfterUnpackRow{"APayloadsClimbingLinkMovedInTheOpenGameFolder",
+                       [](Scene&, const std::string& p) { linkedPayload(p, "../../victim"); },
+                       [](Scene& s) { return s.game; }, [](Scene& s) { return moveSubOntoOther(s.game); },
+                       kNotFollowed},
+        // A game folder of root's: the folder that the pass opened to everyone first is enough.
+        AfterUnpackRow{
+            "APayloadsLinkMovedBelowAFolderThePassOpenedFirst",
+            [](Scene& s, const std::string& p) { linkedPayload(p + "/top", s.victim); },
+            [](Scene& s) {
+                ::chmod(s.game.c_str(), 0755);
+                return s.game;
+            },
+            [](Scene& s) { return "chmod 777 '" + s.game + "/top' && " + moveSubOntoOther(s.game + "/top"); },
+            kNotFollowed},
+        // A folder of the bundle swapped for another user's link in a folder already opened to all.
+        AfterUnpackRow{"AFolderSwappedForALink",
+                       [](Scene&, const std::string& p) {
+                           support::makeDirs(p + "/App/Contents");
+                           support::writeFile(p + "/App/Contents/Info.plist", "payload plist");
+                       },
+                       [](Scene& s) { return s.game + "/G"; },
+                       [](Scene& s) {
+                           const std::string app = s.game + "/G/App";
+                           return "chmod 777 '" + app + "' && " +
+                                  Scene::nobodyRuns("mv '" + app + "/Contents' '" + app +
+                                                    "/Contents.moved' && ln -s '" + s.victim +
+                                                    "/Contents' '" + app + "/Contents'");
+                       },
+                       kNotFollowed},
+        // A file of the payload swapped for a hard link to a file of root's.
+        AfterUnpackRow{"AFileSwappedForAHardLink",
+                       [](Scene&, const std::string& p) {
+                           support::makeDirs(p + "/docs");
+                           support::writeFile(p + "/docs/readme", "payload readme");
+                       },
+                       [](Scene& s) { return s.game + "/G"; },
+                       [](Scene& s) {
+                           return "rm '" + s.game + "/G/docs/readme' && ln '" + s.victim + "/Docs/readme' '" +
+                                  s.game + "/G/docs/readme'";
+                       },
+                       "/G/docs/readme"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO at a copy target neither blocks the root helper nor takes the copy.
 TEST(PlantedLinkRace, AFifoAtACopyTargetFailsTheCopyAtOnce) {
@@ -292,6 +442,39 @@ TEST(PlantedLinkRace, ACopyOntoItsOwnSourceKeepsTheFile) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(support::readFile(s.disc + "/readme"), before);
     EXPECT_THAT(result.err, HasSubstr("onto itself"));
+}
+
+} // namespace
+
+namespace {
+
+// The installing user's own link: ~/Games leads to a folder of root's where the game lies (the case
+// that needs administrator rights). The interface hands the helper the folder's real path, so the
+// helper never meets the link in the home folder, where it would follow none.
+TEST(UsersOwnLink, AnUpdateThroughTheInterfaceOfAFolderReachedThroughItSucceeds) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir home, games;
+    ::chmod(games.path().c_str(), 0755);
+    const std::string game = games / "Tarnhold II";
+    support::makeDirs(game + "/tags");
+    for (auto name : tarnhold::TAG_NAMES)
+        support::writeFile(game + "/tags/" + std::string(name), "tag");
+    support::writeFile(game + "/Read Me 1.1.txt", "an old release's read-me");
+    ASSERT_EQ(::chown(home.path().c_str(), support::nobodyUid(), support::nobodyGid()), 0);
+    std::vector<std::string> link = support::asNobody();
+    link.insert(link.end(), {"/bin/ln", "-s", games.path(), home / "Games"});
+    ASSERT_EQ(support::run(link).status, 0);
+
+    auto r =
+        onXServer("update-run.sh", support::installerExe(), home.path(), "1440x900", {"HOME=" + home.path()});
+    const std::string err = errorOutput(home.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err << err;
+    EXPECT_NE(r.out.find("STATUS=0"), std::string::npos) << r.out << err;
+    EXPECT_EQ(err.find("FAILED!"), std::string::npos) << err;
+    EXPECT_TRUE(support::exists(game + "/Read Me 1.8.4.txt")) << err;
+    EXPECT_TRUE(support::exists(game + "/Editor Documentation/Map Editor Guide.txt")) << err;
+    EXPECT_FALSE(support::exists(game + "/Read Me 1.1.txt")) << err;
+    EXPECT_TRUE(S_ISLNK(support::lstatOf(home / "Games").st_mode));
 }
 
 } // namespace
