@@ -52,8 +52,8 @@ public:
     bool hasListeners() const { return !listeners_.empty(); }
 
     // Why a change of this step was refused: a path that could not be resolved without following a
-    // link others could have planted, a file with other hard links, or a tool that failed on it.
-    // Such a step fails its verify.
+    // link others could have planted, a file with other hard links, or a copy source that is not a
+    // regular file. Such a step fails its verify.
     const std::optional<std::string>& refusal() const { return refusal_; }
 
 protected:

@@ -10,14 +10,22 @@ SetOwnerAndModeStep::SetOwnerAndModeStep(std::string path, std::string owner, st
     : path_(paths::withoutTrailingSlash(path)), owner_(std::move(owner)), mode_(std::move(mode)) {}
 
 // A tool that fails has left the path as it was, or refused it (a file with other hard links): the
-// step fails, with a text naming the path.
+// step fails, and verify names the path and the tool.
 void SetOwnerAndModeStep::execute(CommandRunner& runner) {
     guarded([&] {
-        if (!runner.chown(path_, owner_))
-            refuse(path_ + ": its owner could not be set to " + owner_ + " (chown failed)");
-        if (!runner.chmod(path_, mode_))
-            refuse(path_ + ": its mode could not be set to " + mode_ + " (chmod failed)");
+        if (!runner.chown(path_, owner_) && !failure_)
+            failure_ = path_ + ": its owner could not be set to " + owner_ + " (chown failed)";
+        if (!runner.chmod(path_, mode_) && !failure_)
+            failure_ = path_ + ": its mode could not be set to " + mode_ + " (chmod failed)";
     });
+}
+
+bool SetOwnerAndModeStep::verify() {
+    if (refusal())
+        return false;
+    if (failure_)
+        debug(*failure_);
+    return !failure_;
 }
 
 void SetOwnerAndModeStep::writeRecord(StepRecordWriter& out) const {

@@ -4,6 +4,7 @@
 
 #include "engine/steps/InstallStep.h"
 
+#include <optional>
 #include <string>
 
 namespace tarnhold {
@@ -17,7 +18,7 @@ public:
     // The step fails when its path was refused as unsafe or when the owner or the mode tool failed.
     void execute(CommandRunner& runner) override;
     bool needsEscalation() override { return false; }
-    bool verify() override { return !refusal(); }
+    bool verify() override;
     int64_t requiredBytes() override { return 0; }
 
     std::string kind() const override { return "SetOwnerAndModeStep"; }
@@ -32,6 +33,7 @@ private:
     std::string path_;
     std::string owner_;
     std::string mode_;
+    std::optional<std::string> failure_;
 };
 
 } // namespace tarnhold

@@ -354,7 +354,7 @@ TEST_P(BetweenUnpackAndOwnerPass, NothingOutsideTheGameFolderChanges) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(snapshot(s.victim), before) << result.err;
     EXPECT_THAT(testsupport::messagesOf(result.out), Contains("F")) << result.out;
-    EXPECT_THAT(result.out, HasSubstr(row.says)) << result.err;
+    EXPECT_THAT(result.out + result.err, HasSubstr(row.says));
 }
 
 // The payload's own link, other/a -> the victim once sub/ has been moved onto other/.

@@ -262,7 +262,8 @@ TEST(Ditto, ZeroRunsReadBackAsStoredAtTheExactLength) {
 // pinned folder itself); a link in place of the destination is refused as root, not followed.
 TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
-    support::TempDir dir;
+    // Root's own link is followed only below folders that root alone can write.
+    support::TempDir dir{support::rootOnlyFolder()};
     support::writeZip(dir / "p.zip", {zipFolder("Maps/", 0750), zipFile("Maps/a.map", "map")});
     support::makeDirs(dir / "parent/existing");
     support::makeDirs(dir / "elsewhere");

@@ -13,41 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <iconv.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace tarnhold;
 using Events = std::vector<std::string>;
 
 namespace {
-
-// Feeds a named pipe slowly once a reader has opened it, so that the copy from it outlasts
-// several monitor polls.
-void feedSlowly(const std::string& pipe, int chunks) {
-    int fd = -1;
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         fd < 0 && std::chrono::steady_clock::now() < deadline;) {
-        fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd < 0)
-        return;
-    ::fcntl(fd, F_SETFL, 0);
-    const std::string chunk(1024, 'p');
-    for (int i = 0; i < chunks; ++i) {
-        if (::write(fd, chunk.data(), chunk.size()) < 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::close(fd);
-}
 
 // Decodes with the C library's converter, which refuses every ill-formed sequence.
 bool isStrictUtf8(const std::string& text) {
@@ -85,7 +61,7 @@ TEST(FileStepsHelperRun, RealHelperRunsFileStepsAndReportsEachOnItsStream) {
         tags,
         std::make_shared<SetOwnerAndModeStep>(game, "nobody", "777"),
         std::make_shared<DeleteFilesStep>(std::vector<std::string>{dir / "old"}),
-        // A source whose length was 0 when the monitor was made: its copy never verifies.
+        // A source that is no regular file: refused at once, nothing made at its target.
         std::make_shared<CopyFilesStep>(std::vector<std::string>{disc + "/readme", disc + "/pipe"},
                                         game + "/Docs"),
         std::make_shared<CreateDirectoryStep>(game + "/never made"),
@@ -93,9 +69,7 @@ TEST(FileStepsHelperRun, RealHelperRunsFileStepsAndReportsEachOnItsStream) {
     testsupport::MemoryOutputStream listBytes;
     StepListCodec::write(list, listBytes);
 
-    std::thread feeder(feedSlowly, disc + "/pipe", 12);
     auto result = support::run({support::installerExe(), "-helper"}, listBytes.bytes);
-    feeder.join();
     ASSERT_EQ(result.status, 0) << result.err;
     const Events events = testsupport::messagesOf(result.out);
 
@@ -135,29 +109,25 @@ TEST(FileStepsHelperRun, RealHelperRunsFileStepsAndReportsEachOnItsStream) {
         "D Copying file: readme",
         "G Copying file: pipe",
         "D Copying file: pipe",
+        "G " + disc + "/pipe: not a regular file, not copied",
         "P 6",
         "D Verifying...",
-        "G " + game + "/Docs/pipe has incorrect length.",
         "F",
         "$",
     };
     EXPECT_EQ(steps, expected);
 
-    // The pipe's copy runs for about 600 ms: its monitor is polled meanwhile, counting on from the
-    // weight done before the step (4), through readme (2 KiB) and the pipe's bytes as they come.
-    const auto pipeCopy = static_cast<size_t>(std::find(steps.begin(), steps.end(), "P 6") - steps.begin());
-    int32_t previous = 4, duringPipe = 0;
-    for (const auto& [at, value] : polls) {
-        EXPECT_GE(value, previous);
-        previous = value;
-        if (at == pipeCopy)
-            ++duringPipe;
+    // Polls only ever count on, and never past the weights of the steps done.
+    int32_t previous = 0;
+    for (const auto& poll : polls) {
+        EXPECT_GE(poll.second, previous);
+        previous = poll.second;
     }
-    EXPECT_GE(duringPipe, 1);
-    EXPECT_LE(previous, 4 + (3000 + 12 * 1024) / 1024);
+    EXPECT_LE(previous, 6);
 
     EXPECT_EQ(support::readFile(game + "/Tags/international small install"), std::string(1500, 'i'));
-    EXPECT_EQ(support::readFile(game + "/Docs/pipe").size(), 12u * 1024);
+    EXPECT_EQ(support::readFile(game + "/Docs/readme"), std::string(3000, 'r'));
+    EXPECT_FALSE(support::exists(game + "/Docs/pipe"));
     struct stat st;
     ASSERT_EQ(::stat(game.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, support::nobodyUid());

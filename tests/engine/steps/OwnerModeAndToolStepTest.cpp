@@ -58,11 +58,12 @@ TEST(SetOwnerAndModeStep, AFailedToolFailsTheStepNamingThePath) {
         Runner r(true);
         step.execute(*r.runner);
         EXPECT_EQ(r.commands().size(), 2u) << c.owner << " " << c.mode;
+        EXPECT_TRUE(listener.reports.empty());
         EXPECT_FALSE(step.verify()) << c.owner << " " << c.mode;
-        ASSERT_TRUE(step.refusal());
-        EXPECT_EQ(step.refusal()->rfind(dir / c.name + ": ", 0), 0u) << *step.refusal();
-        EXPECT_NE(step.refusal()->find(c.says), std::string::npos) << *step.refusal();
-        EXPECT_EQ(listener.texts("debug").front(), *step.refusal());
+        ASSERT_EQ(listener.texts("debug").size(), 1u);
+        const std::string text = listener.texts("debug").front();
+        EXPECT_EQ(text.rfind(dir / c.name + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
     }
     EXPECT_FALSE(support::exists(dir / "missing"));
 }
@@ -76,11 +77,13 @@ TEST(SetOwnerAndModeStep, AHardLinkedFileIsLeftAsItIsAsRoot) {
     support::writeFile(dir / "victim", "root's", 0600);
     ASSERT_EQ(::link((dir / "victim").c_str(), (dir / "planted").c_str()), 0);
     SetOwnerAndModeStep step(dir / "planted", "nobody", "777");
+    ReportRecorder listener;
+    step.addListener(&listener);
     Runner r(true);
     step.execute(*r.runner);
     EXPECT_FALSE(step.verify());
-    ASSERT_TRUE(step.refusal());
-    EXPECT_NE(step.refusal()->find(dir / "planted"), std::string::npos) << *step.refusal();
+    ASSERT_FALSE(listener.texts("debug").empty());
+    EXPECT_NE(listener.texts("debug").back().find(dir / "planted"), std::string::npos);
     const auto victim = lstatOf(dir / "victim");
     EXPECT_EQ(victim.st_uid, 0u);
     EXPECT_EQ(victim.st_mode & 07777, 0600u);
