@@ -9,6 +9,7 @@
 #include "MemoryStreams.h"
 #include "ScriptValues.h"
 #include "TestSupport.h"
+#include "ZipFixture.h"
 #include "engine/extract/ExtractArchiveStep.h"
 #include "engine/plan/ReleaseTables.h"
 #include "engine/steps/CopyFilesStep.h"
@@ -321,11 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The races of the owner pass, shown without timing: between the unpack and the owner pass, the
-// unpacking tool's copy does what another user could do meanwhile. Each row gives the payload, the
-// destination and that change.
+// unpacking tool's copy does what another user could do meanwhile. Each row gives the payload's
+// entries, the destination and that change.
 struct AfterUnpackRow {
     const char* name;
-    std::function<void(Scene&, const std::string& payload)> payload; // adds to an empty folder
+    std::function<std::vector<support::ZipEntry>(Scene&)> entries;
     std::function<std::string(Scene&)> destination;
     std::function<std::string(Scene&)> after;
     const char* says;
@@ -341,10 +342,9 @@ TEST_P(BetweenUnpackAndOwnerPass, NothingOutsideTheGameFolderChanges) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
     Scene s;
     const AfterUnpackRow& row = GetParam();
-    const std::string payload = s.dir / "moved-payload", archive = s.dir / "moved.zip.7z";
-    support::makeDirs(payload);
-    row.payload(s, payload);
-    lzmatest::makePayload(payload, archive);
+    const std::string zip = s.dir / "moved.zip", archive = s.dir / "moved.zip.7z";
+    support::writeZip(zip, row.entries(s));
+    support::writeFile(archive, lzmatest::encode(support::readFile(zip)));
     const std::string destination = row.destination(s);
     const std::string installer = s.bundleRunningAfterUnpack(row.after(s) + " || exit 99");
     const Snapshot before = snapshot(s.victim);
@@ -357,13 +357,13 @@ TEST_P(BetweenUnpackAndOwnerPass, NothingOutsideTheGameFolderChanges) {
     EXPECT_THAT(result.out + result.err, HasSubstr(row.says));
 }
 
-// The payload's own link, other/a -> the victim once sub/ has been moved onto other/.
-void linkedPayload(const std::string& folder, const std::string& target) {
-    support::makeDirs(folder + "/other/a/Docs");
-    support::writeFile(folder + "/other/a/passwd", "payload");
-    support::writeFile(folder + "/other/a/Docs/readme", "payload");
-    support::makeDirs(folder + "/sub");
-    EXPECT_EQ(::symlink(target.c_str(), (folder + "/sub/a").c_str()), 0);
+// Files of the payload in other/a/, and the payload's own link sub/a. The zip holds no entries for
+// the folders, so the pass has none to change before it reaches the files: as when the other user
+// waits until the pass has opened other/ to everyone and then moves sub/ onto it.
+std::vector<support::ZipEntry> linkedPayload(const std::string& top, const std::string& target) {
+    return {support::zipFile(top + "other/a/passwd", "payload"),
+            support::zipFile(top + "other/a/Docs/readme", "payload"),
+            support::zipLink(top + "sub/a", target)};
 }
 
 std::string moveSubOntoOther(const std::string& folder) {
@@ -375,17 +375,16 @@ INSTANTIATE_TEST_SUITE_P(
     , BetweenUnpackAndOwnerPass,
     ::testing::Values(
         AfterUnpackRow{"APayloadsAbsoluteLinkMovedInTheOpenGameFolder",
-                       [](Scene& s, const std::string& p) { linkedPayload(p, s.victim); },
-                       [](Scene& s) { return s.game; }, [](Scene& s) { return moveSubOntoOther(s.game); },
-                       kNotFollowed},
+                       [](Scene& s) { return linkedPayload("", s.victim); }, [](Scene& s) { return s.game; },
+                       [](Scene& s) { return moveSubOntoOther(s.game); }, kNotFollowed},
         AfterUnpackRow{"APayloadsClimbingLinkMovedInTheOpenGameFolder",
-                       [](Scene&, const std::string& p) { linkedPayload(p, "../../victim"); },
+                       [](Scene&) { return linkedPayload("", "../../victim"); },
                        [](Scene& s) { return s.game; }, [](Scene& s) { return moveSubOntoOther(s.game); },
                        kNotFollowed},
         // A game folder of root's: the folder that the pass opened to everyone first is enough.
         AfterUnpackRow{
             "APayloadsLinkMovedBelowAFolderThePassOpenedFirst",
-            [](Scene& s, const std::string& p) { linkedPayload(p + "/top", s.victim); },
+            [](Scene& s) { return linkedPayload("top/", s.victim); },
             [](Scene& s) {
                 ::chmod(s.game.c_str(), 0755);
                 return s.game;
@@ -394,9 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
             kNotFollowed},
         // A folder of the bundle swapped for another user's link in a folder already opened to all.
         AfterUnpackRow{"AFolderSwappedForALink",
-                       [](Scene&, const std::string& p) {
-                           support::makeDirs(p + "/App/Contents");
-                           support::writeFile(p + "/App/Contents/Info.plist", "payload plist");
+                       [](Scene&) {
+                           return std::vector<support::ZipEntry>{
+                               support::zipFolder("App/"), support::zipFolder("App/Contents/"),
+                               support::zipFile("App/Contents/Info.plist", "payload plist")};
                        },
                        [](Scene& s) { return s.game + "/G"; },
                        [](Scene& s) {
@@ -409,9 +409,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kNotFollowed},
         // A file of the payload swapped for a hard link to a file of root's.
         AfterUnpackRow{"AFileSwappedForAHardLink",
-                       [](Scene&, const std::string& p) {
-                           support::makeDirs(p + "/docs");
-                           support::writeFile(p + "/docs/readme", "payload readme");
+                       [](Scene&) {
+                           return std::vector<support::ZipEntry>{
+                               support::zipFolder("docs/"),
+                               support::zipFile("docs/readme", "payload readme")};
                        },
                        [](Scene& s) { return s.game + "/G"; },
                        [](Scene& s) {
