@@ -43,13 +43,33 @@ bool CommandRunner::runCommand(const Command& command) {
     return runCommandIn(-1, command);
 }
 
+// Read to its end before the wait, so that a command with much to say never blocks on a full pipe;
+// only the end is kept, where a tool says why it stopped.
+void CommandRunner::keepErrorOutput(InputStream& errors) {
+    uint8_t buffer[4096];
+    for (int n; (n = errors.read(buffer, 0, sizeof buffer)) > 0;) {
+        lastErrorOutput_.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        if (lastErrorOutput_.size() > 2 * kErrorOutputKept)
+            lastErrorOutput_.erase(0, lastErrorOutput_.size() - kErrorOutputKept);
+    }
+    if (lastErrorOutput_.size() > kErrorOutputKept)
+        lastErrorOutput_.erase(0, lastErrorOutput_.size() - kErrorOutputKept);
+}
+
 bool CommandRunner::runCommandIn(int workingFolder, const Command& command) {
+    lastErrorOutput_.clear();
     try {
         // The helper's main thread runs every command and waits for it: a command never outlives
         // the helper.
-        auto process = launcher_->startProcess(
-            command,
-            LaunchOptions{.discardStreams = true, .workingFolder = workingFolder, .endWithParent = true});
+        auto process = launcher_->startProcess(command, LaunchOptions{.discardStreams = true,
+                                                                      .keepErrorOutput = true,
+                                                                      .workingFolder = workingFolder,
+                                                                      .endWithParent = true});
+        try {
+            keepErrorOutput(process->errorStream());
+        } catch (const std::exception&) {
+            // What it said is lost; its exit status still counts.
+        }
         return process->waitForExit() == 0;
     } catch (const std::exception& e) {
         printTrace(e);
@@ -93,7 +113,7 @@ bool CommandRunner::removeTree(const std::string& path) {
 bool CommandRunner::chmod(const std::string& path, const std::string& mode) {
     auto at = pinnedParent(path);
     return at && runCommandIn(at->folder.get(), {paths::resolveToolPath(tools::kChmod), "-h", mode,
-                                                  safepath::commandName(at->name)});
+                                                 safepath::commandName(at->name)});
 }
 
 // The tool starts in the deepest folder of the destination that exists and makes the rest itself,
@@ -103,8 +123,8 @@ bool MacCommandRunner::unzip(const std::string& zipFile, const std::string& dest
     if (!at)
         return false;
     const std::string target = at->name.empty() ? std::string(".") : safepath::commandName(at->name);
-    return runCommandIn(at->folder.get(), {paths::resolveToolPath(tools::kDitto), "-x", "-k", "--sequesterRsrc",
-                                           paths::absolute(zipFile), target});
+    return runCommandIn(at->folder.get(), {paths::resolveToolPath(tools::kDitto), "-x", "-k",
+                                           "--sequesterRsrc", paths::absolute(zipFile), target});
 }
 
 bool MacCommandRunner::chown(const std::string& path, const std::string& owner) {

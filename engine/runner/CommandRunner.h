@@ -21,8 +21,12 @@ public:
     // The process-wide plain launcher.
     static const std::shared_ptr<ProcessLauncher>& plainLauncher();
 
-    // Runs the command with no input and its outputs discarded, and waits for it.
+    // Runs the command with no input and its standard output discarded, and waits for it.
     bool runCommand(const Command& command);
+    // The end (at most kErrorOutputKept bytes) of what the last command wrote to its error output;
+    // empty when it wrote nothing or could not be started.
+    const std::string& lastErrorOutput() const { return lastErrorOutput_; }
+    static constexpr size_t kErrorOutputKept = 4096;
     bool mkdir(const std::string& folder);
     bool mkdirs(const std::string& folder);
     bool removeTree(const std::string& path);
@@ -35,7 +39,10 @@ protected:
     bool runCommandIn(int workingFolder, const Command& command);
 
 private:
+    void keepErrorOutput(InputStream& errors);
+
     std::shared_ptr<ProcessLauncher> launcher_;
+    std::string lastErrorOutput_;
 };
 
 class MacCommandRunner : public CommandRunner {

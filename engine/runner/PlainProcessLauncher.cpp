@@ -158,6 +158,10 @@ std::unique_ptr<Process> PlainProcessLauncher::startProcess(const Command& comma
     std::unique_ptr<Pipe> in, out, err;
     if (options.discardStreams) {
         plan.streams[0] = plan.streams[1] = plan.streams[2] = nullDevice();
+        if (options.keepErrorOutput) {
+            err = std::make_unique<Pipe>();
+            plan.streams[2] = err->fds[1];
+        }
     } else {
         in = std::make_unique<Pipe>();
         out = std::make_unique<Pipe>();
@@ -170,7 +174,7 @@ std::unique_ptr<Process> PlainProcessLauncher::startProcess(const Command& comma
     if (pid < 0)
         throw IoError("Cannot run program \"" + command[0] + "\": " + std::strerror(-pid));
     if (options.discardStreams)
-        return std::make_unique<ChildProcess>(command[0], pid, -1, -1, -1);
+        return std::make_unique<ChildProcess>(command[0], pid, -1, -1, err ? err->take(0) : -1);
     return std::make_unique<ChildProcess>(command[0], pid, in->take(1), out->take(0), err->take(0));
 }
 

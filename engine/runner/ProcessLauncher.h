@@ -16,6 +16,9 @@ struct LaunchOptions {
     // No input, and both outputs thrown away: for commands whose output nobody reads, so that they
     // can never block on a full pipe.
     bool discardStreams = false;
+    // With discardStreams: the error output is a pipe all the same (errorStream), for a caller that
+    // keeps what a command says when it fails.
+    bool keepErrorOutput = false;
     // An open folder handle that becomes the program's working folder; -1 keeps the caller's.
     int workingFolder = -1;
     // The child is killed when the thread that starts it ends: only for a caller whose thread

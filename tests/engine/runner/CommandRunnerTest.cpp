@@ -130,7 +130,7 @@ TEST(CommandRunner, ACommandThatWritesMegabytesToItsOutputsStillEnds) {
         runner->runCommand({"/bin/sh", "-c", "head -c 8000000 /dev/zero; head -c 8000000 /dev/zero >&2"}));
 }
 
-TEST(CommandRunner, CommandsGetNoInputAndTheirOutputsGoNowhere) {
+TEST(CommandRunner, CommandsGetNoInputAndTheirStandardOutputGoesNowhere) {
     support::TempDir dir;
     // This process's own input is a pipe for the while, so an inherited one would show.
     int pipeFds[2];
@@ -146,7 +146,21 @@ TEST(CommandRunner, CommandsGetNoInputAndTheirOutputsGoNowhere) {
     for (int fd : {savedInput, pipeFds[0], pipeFds[1]})
         ::close(fd);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(support::readFile(report), "/dev/null\n/dev/null\n/dev/null\n");
+    // The error output is the runner's pipe, read for what the command says.
+    EXPECT_EQ(support::readFile(report).substr(0, 20), "/dev/null\n/dev/null\n");
+    EXPECT_NE(support::readFile(report).find("pipe:"), std::string::npos);
+}
+
+// What a command said last is kept, its end only when it said much; the next command starts afresh.
+TEST(CommandRunner, KeepsTheEndOfTheLastCommandsErrorOutput) {
+    auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
+    EXPECT_FALSE(runner->runCommand({"/bin/sh", "-c", "echo out; echo 'cannot do it' >&2; exit 1"}));
+    EXPECT_EQ(runner->lastErrorOutput(), "cannot do it\n");
+    EXPECT_TRUE(runner->runCommand({"/bin/sh", "-c", "head -c 100000 /dev/zero >&2; printf last >&2"}));
+    EXPECT_EQ(runner->lastErrorOutput().size(), CommandRunner::kErrorOutputKept);
+    EXPECT_EQ(runner->lastErrorOutput().substr(CommandRunner::kErrorOutputKept - 4), "last");
+    EXPECT_TRUE(runner->runCommand({"/bin/true"}));
+    EXPECT_EQ(runner->lastErrorOutput(), "");
 }
 
 TEST(PlainProcessLauncher, PipesReachTheProgram) {
