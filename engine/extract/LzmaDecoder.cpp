@@ -102,10 +102,6 @@ void LzmaDecoder::decode(const LzmaHeader& header, InputStream& in, OutputStream
     size_t inputPos = 0, inputSize = 0;
     bool inputEnded = false;
     for (;;) {
-        if (total == size) {
-            flush();
-            return;
-        }
         if (inputPos == inputSize && !inputEnded) {
             int n = in.read(input.data(), 0, kInputBufferSize);
             inputEnded = n < 0;
@@ -117,14 +113,19 @@ void LzmaDecoder::decode(const LzmaHeader& header, InputStream& in, OutputStream
             state.dicPos = 0;
             written = 0;
         }
-        // Never past a known size: a stream may go on (an end marker, other bytes) after it.
-        const SizeT limit = static_cast<SizeT>(std::min<uint64_t>(
-            state.dicBufSize, state.dicPos + std::min<uint64_t>(size - total, kFlushSize)));
+        // Never past a known size: a stream may go on (an end marker, other bytes) after it. The call
+        // that can reach the size asks the decoder whether the stream properly ends there.
+        const uint64_t remaining = size - total;
+        const SizeT room =
+            static_cast<SizeT>(std::min<uint64_t>(state.dicBufSize - state.dicPos, kFlushSize));
+        const SizeT limit = state.dicPos + static_cast<SizeT>(std::min<uint64_t>(room, remaining));
+        const ELzmaFinishMode mode =
+            header.sizeKnown() && remaining <= room ? LZMA_FINISH_END : LZMA_FINISH_ANY;
         SizeT consumed = inputSize - inputPos;
         const SizeT before = state.dicPos;
         ELzmaStatus status;
         const SRes result =
-            LzmaDec_DecodeToDic(&state, limit, input.data() + inputPos, &consumed, LZMA_FINISH_ANY, &status);
+            LzmaDec_DecodeToDic(&state, limit, input.data() + inputPos, &consumed, mode, &status);
         inputPos += consumed;
         total += state.dicPos - before;
         decodedBytes_.store(static_cast<int64_t>(total), std::memory_order_relaxed);
@@ -138,6 +139,16 @@ void LzmaDecoder::decode(const LzmaHeader& header, InputStream& in, OutputStream
                 throw dataError();
             flush();
             return;
+        }
+        if (header.sizeKnown() && total == size) {
+            if (status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK) {
+                flush();
+                return;
+            }
+            // The decoder looks for an end marker in what follows; without more there is none.
+            if (inputEnded && consumed == 0)
+                throw dataError();
+            continue;
         }
         if (inputEnded && consumed == 0 && state.dicPos == before)
             throw dataError(); // the data ends early

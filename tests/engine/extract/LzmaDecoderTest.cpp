@@ -103,6 +103,14 @@ std::vector<DecodeCase> decodeCases() {
         {"TruncatedUnknownSize", lzmatest::encode(d, {.storeSize = false}).substr(0, 2000), "",
          "Error in data stream"},
         {"CorruptFirstByte", firstByteSet, "", "Error in data stream"},
+        // At a known size the stream must end there, with or without an end marker.
+        {"KnownSizeOneByteShortOfTheData", header(93, 1 << 16, d.size() - 1) + known.substr(13), "",
+         "Error in data stream"},
+        {"KnownSizeOneByteShortOfMarkedData",
+         header(93, 1 << 16, d.size() - 1) + lzmatest::encode(d, {.endMarker = true}).substr(13), "",
+         "Error in data stream"},
+        {"KnownSizeLongerThanTheData", header(93, 1 << 16, d.size() + 1) + known.substr(13), "",
+         "Error in data stream"},
         {"EndMarkerBeforeTheKnownSize",
          header(93, 1 << 16, d.size() + 1) + lzmatest::encode(d, {.endMarker = true}).substr(13), "",
          "Error in data stream"},
@@ -160,6 +168,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decoding, testing::ValuesIn(decodeCases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(WideContext, Decoding, testing::ValuesIn(wideContextCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A flipped bit near the end of a stream of known size never passes for a good decode.
+TEST(Decoding, NoBitFlipInTheLastBytesDecodesToOtherBytes) {
+    const std::string d = data().substr(0, 20000);
+    const std::string known = lzmatest::encode(d);
+    int wrong = 0;
+    for (size_t at = known.size() - 12; at < known.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string flipped = known;
+            flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+            testsupport::MemoryInputStream in(flipped);
+            testsupport::MemoryOutputStream out;
+            LzmaDecoder decoder;
+            try {
+                decoder.decode(LzmaDecoder::readHeader(in), in, out);
+            } catch (const IoError& e) {
+                EXPECT_STREQ(e.what(), "Error in data stream");
+                continue;
+            }
+            if (!(out.bytes == d))
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 // liblzma's decoding of an LZMA-alone file, as the reference where it decodes the header at all.
 std::string decodeWithLiblzma(const std::string& archive) {
