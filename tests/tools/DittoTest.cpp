@@ -303,3 +303,113 @@ TEST(Ditto, TakesARelativeDestinationAndFollowsNoLinkToIt) {
         }
     }
 }
+
+// What already stands where an entry lands: a folder that is not empty may hold the user's files and
+// is never removed for a file or a link (that entry fails with its name and why); anything else is
+// replaced. The entry after it still lands.
+TEST(Ditto, ReplacesWhatStandsInTheWayButNoFolderThatHoldsFiles) {
+    struct Case {
+        const char* name;
+        support::ZipEntry entry; // named "x"
+        std::function<void(const std::string&)> inTheWay;
+        bool replaced;
+    };
+    auto nonEmptyFolder = [](const std::string& x) {
+        support::makeDirs(x);
+        support::writeFile(x + "/mine.txt", "the user's");
+    };
+    auto emptyFolder = [](const std::string& x) { support::makeDirs(x); };
+    auto file = [](const std::string& x) { support::writeFile(x, "an older file"); };
+    const std::vector<Case> cases = {
+        {"NonEmptyFolderForAFile", zipFile("x", "new"), nonEmptyFolder, false},
+        {"NonEmptyFolderForALink", zipLink("x", "target"), nonEmptyFolder, false},
+        {"EmptyFolderForAFile", zipFile("x", "new"), emptyFolder, true},
+        {"EmptyFolderForALink", zipLink("x", "target"), emptyFolder, true},
+        {"FileForALink", zipLink("x", "target"), file, true},
+        {"FileForAFolder", zipFolder("x/"), file, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempDir dir;
+        const std::string dest = dir / "dest";
+        support::makeDirs(dest);
+        c.inTheWay(dest + "/x");
+        support::writeZip(dir / "p.zip", {c.entry, zipFile("after.txt", "ok")});
+
+        auto result = dittoIn(dest, dir / "p.zip", ".");
+
+        EXPECT_EQ(support::readFile(dest + "/after.txt"), "ok");
+        if (!c.replaced) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.err,
+                        testing::HasSubstr("ditto: x: cannot replace the existing folder: it is not empty"));
+            EXPECT_EQ(support::readFile(dest + "/x/mine.txt"), "the user's");
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << result.err;
+        switch (c.entry.kind) {
+        case support::ZipEntry::Kind::File:
+            EXPECT_EQ(support::readFile(dest + "/x"), "new");
+            break;
+        case support::ZipEntry::Kind::Link:
+            EXPECT_EQ(linkTarget(dest + "/x"), "target");
+            break;
+        case support::ZipEntry::Kind::Folder:
+            EXPECT_TRUE(S_ISDIR(lstatOf(dest + "/x").st_mode));
+            break;
+        }
+    }
+}
+
+// As root a file with a second name elsewhere is neither replaced nor changed: that entry fails.
+TEST(Ditto, AsRootLeavesAFileWithASecondHardLinkAlone) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir;
+    const std::string dest = dir / "dest";
+    support::makeDirs(dest);
+    support::writeFile(dir / "elsewhere", "someone else's");
+    ASSERT_EQ(::link((dir / "elsewhere").c_str(), (dest + "/x").c_str()), 0);
+    ASSERT_EQ(::symlink("old", (dest + "/l").c_str()), 0);
+    ASSERT_EQ(::link((dest + "/l").c_str(), (dest + "/l2").c_str()), 0);
+    support::writeZip(dir / "p.zip", {zipFile("x", "new"), zipLink("l", "new"), zipFile("after.txt", "ok")});
+
+    auto result = dittoIn(dest, dir / "p.zip", ".");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err,
+                testing::HasSubstr("ditto: x: cannot replace the existing entry: it has more than "
+                                   "one hard link"));
+    EXPECT_THAT(result.err, testing::HasSubstr("ditto: l: "));
+    EXPECT_EQ(lstatOf(dest + "/x").st_nlink, 2u);
+    EXPECT_EQ(support::readFile(dir / "elsewhere"), "someone else's");
+    EXPECT_EQ(linkTarget(dest + "/l"), "old");
+    EXPECT_EQ(support::readFile(dest + "/after.txt"), "ok");
+}
+
+// Run as the user, a link the user keeps in the game folder is followed as the system follows it:
+// the payload's folder of that name is written into the folder it points to, and the link stays.
+// A link the zip itself makes is still never followed.
+TEST(Ditto, AsTheUserFollowsALinkAlreadyInTheDestination) {
+    support::TempDir dir;
+    if (!support::isRerun()) {
+        ::chmod(dir.path().c_str(), 0777);
+        RERUN_TEST_AS(support::asNobody(), "");
+    }
+    ASSERT_NE(::geteuid(), 0u);
+    const std::string dest = dir / "Game", mine = dir / "MyPlugins";
+    support::makeDirs(dest);
+    support::makeDirs(mine);
+    support::writeFile(mine + "/own.plugin", "the user's");
+    ASSERT_EQ(::symlink(mine.c_str(), (dest + "/plugins").c_str()), 0);
+    support::writeZip(dir / "p.zip", {zipFolder("plugins/"), zipFile("plugins/std.plugin", "standard"),
+                                      zipLink("made", mine), zipFile("made/escaped", "x")});
+
+    auto result = dittoIn(dest, dir / "p.zip", ".");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, testing::HasSubstr("ditto: made/escaped: Cannot extract through symlink"));
+    EXPECT_TRUE(S_ISLNK(lstatOf(dest + "/plugins").st_mode));
+    EXPECT_EQ(support::readFile(mine + "/std.plugin"), "standard");
+    EXPECT_EQ(support::readFile(mine + "/own.plugin"), "the user's");
+    EXPECT_FALSE(support::exists(mine + "/escaped"));
+}

@@ -7,10 +7,14 @@
 // The helper runs this as root in folders that the user can write, so every folder is opened from
 // the destination's handle one name at a time without following links, and every entry is written
 // through its parent's handle. An entry whose name is absolute, has a ".." component or would be
-// written through a symbolic link (from the zip or already on disk) is refused. An entry that cannot
-// be read whole and intact, or written whole, is removed again: nothing is left that is shorter or
-// other than the zip holds. Exit status 0, or 1 after any failure (each reported on the error output
-// with the entry's name), 2 for a wrong command line.
+// written through a symbolic link (from the zip or, as root, already on disk) is refused. Run as the
+// user, a link already in the destination is followed as the system follows it: the user's own
+// helper can do nothing through it that the user could not. As root, a file or link with more than
+// one hard link is never replaced. A folder that is not empty is never removed to make room for a
+// file or a link: it may hold the user's files. An entry that cannot be read whole and intact, or
+// written whole, is removed again: nothing is left that is shorter or other than the zip holds.
+// Exit status 0, or 1 after any failure (each reported on the error output with the entry's name),
+// 2 for a wrong command line.
 //
 // The destination may be relative (the helper starts this in the destination's pinned parent with
 // "./name"). Run as root, an absolute destination is walked from "/" without following links.
@@ -28,7 +32,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -139,12 +145,32 @@ std::optional<Fd> openDestination(const std::string& destination, Failure& failu
     return openFolders(start.get(), parts, parts.size(), true, ::geteuid() != 0, failure);
 }
 
+// A helper with rights the user lacks; decided once.
+bool asRoot() {
+    static const bool root = ::geteuid() == 0;
+    return root;
+}
+
 // Removes whatever stands under the name (a file, a link, an empty folder) without following it.
+// As root, a non-folder with a second hard link is left alone: its other name may be anywhere.
 bool removeExisting(int parent, const std::string& name, Failure& failure) {
+    if (asRoot()) {
+        Fd existing(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (existing.valid() && ::fstat(existing.get(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+            st.st_nlink > 1) {
+            failure.cause = "cannot replace the existing entry: it has more than one hard link";
+            return false;
+        }
+    }
     if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT)
         return true;
     if (errno == EISDIR && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0)
         return true;
+    if (errno == ENOTEMPTY || errno == EEXIST) {
+        failure.cause = "cannot replace the existing folder: it is not empty";
+        return false;
+    }
     failure.cause = systemError("cannot replace the existing entry");
     return false;
 }
@@ -251,7 +277,11 @@ public:
         bool ok = true;
         for (const auto& folder : folders_) {
             Failure failure;
-            auto fd = openFolders(destination_, folder.parts, folder.parts.size(), false, false, failure);
+            std::optional<Fd> fd;
+            if (throughMadeLink(folder.parts, folder.parts.size() + 1))
+                failure.cause = "a link of the zip took its place";
+            else
+                fd = openFolders(destination_, folder.parts, folder.parts.size(), false, !asRoot(), failure);
             if (fd &&
                 (::fchmod(fd->get(), folder.mode) != 0 || ::futimens(fd->get(), folder.times.values) != 0))
                 failure.cause = systemError("cannot set mode and times");
@@ -264,15 +294,31 @@ public:
     }
 
 private:
+    // Whether one of the first count - 1 components of parts is a link that this zip made (count up
+    // to parts.size() + 1 takes the whole path in).
+    bool throughMadeLink(const Components& parts, size_t count) const {
+        for (size_t i = 1; i < count && i <= parts.size(); ++i) {
+            if (madeLinks_.count(joined(parts, i)))
+                return true;
+        }
+        return false;
+    }
+
     bool extractEntry(archive_entry* entry, const std::string& name, Failure& failure) {
         auto parts = tarnhold::safepath::componentsBelow(name);
         if (!parts) {
             failure.cause = "Refusing a name that leaves the destination";
             return false;
         }
-        auto parent = openFolders(destination_, *parts, parts->size() - 1, true, false, failure);
+        // The zip's own links are never followed, whoever runs this: they could lead anywhere.
+        if (throughMadeLink(*parts, parts->size())) {
+            failure.cause = "Cannot extract through symlink";
+            return false;
+        }
+        auto parent = openFolders(destination_, *parts, parts->size() - 1, true, !asRoot(), failure);
         if (!parent)
             return false;
+        const std::string path = joined(*parts, parts->size());
         const std::string& leaf = parts->back();
         const mode_t mode = archive_entry_perm(entry) & 0777;
         const Times times(entry);
@@ -282,9 +328,10 @@ private:
         }
         switch (archive_entry_filetype(entry)) {
         case AE_IFDIR: {
-            int fd = openFolderAt(parent->get(), leaf, false);
+            // As the user, a link on disk to a folder is that folder; one the zip made is replaced.
+            int fd = openFolderAt(parent->get(), leaf, !asRoot() && !madeLinks_.count(path));
             if (fd < 0) {
-                if (errno != ENOENT && !removeExisting(parent->get(), leaf, failure))
+                if (!removeExisting(parent->get(), leaf, failure))
                     return false;
                 // Owner-only until the fix at the end, so that nobody else works inside it meanwhile.
                 if (::mkdirat(parent->get(), leaf.c_str(), 0700) != 0) {
@@ -294,6 +341,7 @@ private:
             } else {
                 ::close(fd);
             }
+            madeLinks_.erase(path);
             folders_.push_back({*parts, mode, times});
             return true;
         }
@@ -309,14 +357,19 @@ private:
                 failure.cause = systemError("cannot create link");
                 return false;
             }
+            madeLinks_.insert(path);
             if (::utimensat(parent->get(), leaf.c_str(), times.values, AT_SYMLINK_NOFOLLOW) != 0) {
                 failure.cause = systemError("cannot set times");
                 return false;
             }
             return true;
         }
-        case AE_IFREG:
-            return writeFile(entry, parent->get(), leaf, mode, times, failure);
+        case AE_IFREG: {
+            const bool written = writeFile(entry, parent->get(), leaf, mode, times, failure);
+            if (!isLinkAt(parent->get(), leaf))
+                madeLinks_.erase(path);
+            return written;
+        }
         default:
             failure.cause = "entry type not unpacked";
             return false;
@@ -351,11 +404,14 @@ private:
     archive* in_;
     int destination_;
     std::vector<FolderFix> folders_;
+    std::set<std::string> madeLinks_; // paths below the destination where this zip made a link
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // No core file and no tracing by others: run as root, its memory holds what root may read.
+    ::prctl(PR_SET_DUMPABLE, 0);
     bool extract = false, pkzip = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
