@@ -230,6 +230,10 @@ bool ExtractArchiveStep::verify() {
         debug(*unzipStep_->refusal());
         return false;
     }
+    if (unzipStep_->unpackFailure()) {
+        debug(*unzipStep_->unpackFailure());
+        return false;
+    }
     for (const auto& step : subSteps_) {
         if (step->refusal()) {
             debug(*step->refusal());

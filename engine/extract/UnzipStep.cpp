@@ -12,10 +12,12 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <locale.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace tarnhold {
 
@@ -59,7 +61,8 @@ private:
 // Follows the unpacking tool's secure extraction through the listing, so that the records of what
 // the tool refuses to write are marked: verify fails on them, and no owner or mode change made from
 // them later, as root, reaches the path. Refused are an absolute name, a ".." component, and a path
-// through a symbolic link that an earlier entry made or that is already on disk.
+// through a symbolic link that an earlier entry made or, as root, that is already on disk (the
+// user's own helper follows those, as the tool run as the user does).
 class EntryGuard {
 public:
     explicit EntryGuard(const std::string& destination) : destination_(destination) {}
@@ -77,7 +80,9 @@ public:
         }
         for (size_t i = 0; i + 1 < prefixes.size(); ++i) {
             auto made = made_.find(prefixes[i]);
-            if (made != made_.end() ? made->second : paths::isLink(destination_ + "/" + prefixes[i]))
+            if (made != made_.end()
+                    ? made->second
+                    : safepath::guardsLinks() && paths::isLink(destination_ + "/" + prefixes[i]))
                 return false;
         }
         for (size_t i = 0; i + 1 < prefixes.size(); ++i)
@@ -107,6 +112,7 @@ void UnzipStep::list() {
         return IoError(zipPath_ + ": " + (text ? text : "cannot read the zip"));
     };
     EntryGuard guard(destination_);
+    int index = 1;
     try {
         if (archive_read_open_filename(zip.get(), zipPath_.c_str(), kReadBlock) != ARCHIVE_OK) {
             if (isEmptyZip(zipPath_))
@@ -120,19 +126,33 @@ void UnzipStep::list() {
                 break;
             if (rc < ARCHIVE_WARN)
                 throw error();
+            const char* stored = archive_entry_pathname(entry);
             // A link's data is its target; the reader hands the target over and reports no data.
             const char* target = archive_entry_symlink(entry);
             int64_t size = target ? int64_t(std::strlen(target)) : archive_entry_size(entry);
             totalSize_ += size;
-            // A name that is not valid UTF-8 cannot be written by the tool either.
-            const char* stored = archive_entry_pathname(entry);
-            if (!stored)
+            // A name flagged as UTF-8 that is not valid UTF-8 comes without a name; the tool refuses
+            // it too. Its record stands for it, so that verify fails on it.
+            if (!stored) {
+                ZipEntryRecord& record = entries_.emplace_back(
+                    destination_ + "/(entry " + std::to_string(index) + " of the zip)", size, true);
+                record.refusedBecause = "refused, its stored name is not valid UTF-8";
+                ++index;
                 continue;
+            }
+            ++index;
             std::string name = stored;
             if (paths::startsWith(name, "__MACOSX"))
                 continue;
-            const bool refused = !guard.admit(name, archive_entry_filetype(entry) == AE_IFLNK);
-            entries_.emplace_back(destination_ + "/" + name, size, refused);
+            const auto type = archive_entry_filetype(entry);
+            const bool refused = !guard.admit(name, type == AE_IFLNK);
+            ZipEntryRecord& record = entries_.emplace_back(destination_ + "/" + name, size, refused);
+            record.type = type == AE_IFREG   ? ZipEntryRecord::Type::File
+                          : type == AE_IFDIR ? ZipEntryRecord::Type::Folder
+                          : type == AE_IFLNK ? ZipEntryRecord::Type::Link
+                                             : ZipEntryRecord::Type::Other;
+            if (target)
+                record.linkTarget = target;
         }
     } catch (const std::exception& e) {
         printTrace(e);
@@ -151,7 +171,16 @@ std::unique_ptr<ProgressMonitor> UnzipStep::createMonitor(ProgressCallback& call
 
 void UnzipStep::execute(CommandRunner& runner) {
     message("Writing files");
-    guarded([&] { runner.unzip(zipPath_, destination_); });
+    guarded([&] {
+        if (runner.unzip(zipPath_, destination_))
+            return;
+        std::string said = runner.lastErrorOutput();
+        while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+            said.pop_back();
+        unpackFailure_ = "Unpacking " + zipPath_ + " into " + destination_ + " failed" +
+                         (said.empty() ? std::string() : ": " + said);
+        debug(*unpackFailure_);
+    });
 }
 
 bool UnzipStep::needsEscalation() {
@@ -168,6 +197,38 @@ bool UnzipStep::needsEscalation() {
     return false;
 }
 
+// Why what stands at f is not what the record stores, or none when it is.
+std::optional<std::string> UnzipStep::mismatch(const ZipEntryRecord& record) {
+    const std::string f = record.file();
+    if (!paths::exists(f))
+        return "not found";
+    struct stat st;
+    if (::lstat(f.c_str(), &st) != 0)
+        return "not found";
+    switch (record.type) {
+    case ZipEntryRecord::Type::File:
+        if (!S_ISREG(st.st_mode))
+            return "not a regular file";
+        if (st.st_size != record.size)
+            return "incorrect size";
+        return std::nullopt;
+    case ZipEntryRecord::Type::Folder:
+        // The user's own link to a folder is that folder for a helper that follows links.
+        if (!S_ISDIR(st.st_mode) && (safepath::guardsLinks() || !paths::isFolder(f)))
+            return "not a folder";
+        return std::nullopt;
+    case ZipEntryRecord::Type::Link:
+        if (!S_ISLNK(st.st_mode))
+            return "not a symbolic link";
+        if (Readlink::readlink(paths::absolute(f)) != record.linkTarget)
+            return "the link has another target";
+        return std::nullopt;
+    case ZipEntryRecord::Type::Other:
+        break;
+    }
+    return "not a file, folder or link";
+}
+
 bool UnzipStep::verify() {
     if (entries_.empty() || refusal())
         return false;
@@ -175,21 +236,21 @@ bool UnzipStep::verify() {
         const std::string f = record.file();
         // Whatever stands there was not written from this zip.
         if (record.refused) {
-            debug("Verify failed on " + f +
-                  ": refused, the name leaves the destination or passes through a "
-                  "symbolic link");
+            debug("Verify failed on " + f + ": " +
+                  (record.refusedBecause.empty()
+                       ? "refused, the name leaves the destination or passes through a symbolic link"
+                       : record.refusedBecause));
             return false;
         }
-        if (!paths::exists(f)) {
-            debug("Verify failed on " + f + ": not found");
+        if (auto why = mismatch(record)) {
+            debug("Verify failed on " + f + ": " + *why);
             return false;
         }
-        if (paths::isFolder(f) || Readlink::readlink(paths::absolute(f)))
-            continue;
-        if (paths::length(f) != record.size) {
-            debug("Verify failed on " + f + ": incorrect size");
-            return false;
-        }
+    }
+    // Everything listed is in place, but the tool said something went wrong.
+    if (unpackFailure_) {
+        debug(*unpackFailure_);
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/steps/InstallStep.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,18 @@ public:
     const std::vector<ZipEntryRecord>& entries() const { return entries_; }
     // Uncompressed sizes of all entries, "__MACOSX" included.
     int64_t totalSize() const { return totalSize_; }
+    // Set when the unpacking tool did not end with status 0: what it said, for the failure text.
+    const std::optional<std::string>& unpackFailure() const { return unpackFailure_; }
 
 private:
     void list();
+    static std::optional<std::string> mismatch(const ZipEntryRecord& record);
 
     std::string zipPath_;
     std::string destination_;
     std::vector<ZipEntryRecord> entries_;
     int64_t totalSize_ = 0;
+    std::optional<std::string> unpackFailure_;
 };
 
 } // namespace tarnhold

@@ -46,6 +46,15 @@ void PrintTo(const Listed& l, std::ostream* os) {
     *os << l.path << " (" << l.size << (l.refused ? ", refused)" : ")");
 }
 
+// Runs each command, then says something on its error output and fails.
+struct FailingUnzip : ProcessLauncher {
+    std::unique_ptr<Process> startProcess(const Command& command, const LaunchOptions& options) override {
+        Command wrapped = {"/bin/sh", "-c", "\"$@\"; echo 'it went wrong' >&2; exit 1", "sh"};
+        wrapped.insert(wrapped.end(), command.begin(), command.end());
+        return PlainProcessLauncher().startProcess(wrapped, options);
+    }
+};
+
 void unpack(UnzipStep& step) {
     setExecutablePath(support::installerExe());
     step.execute(*CommandRunner::forLauncher(CommandRunner::plainLauncher()));
@@ -148,6 +157,35 @@ TEST(UnzipStep, VerifyStopsAtTheFirstRecordThatDoesNotMatch) {
          {zipFolder("Data/"), zipFile("Data/x", "x")},
          [](const std::string& dest) { support::removeTree(dest + "/Data"); },
          "Data: not found"},
+        // Type counts as well as size.
+        {"FileReplacedByALinkToAFileOfItsSize",
+         {zipFile("f", "abc"), zipFile("other", "xyz")},
+         [](const std::string& dest) {
+             support::removeTree(dest + "/f");
+             ASSERT_EQ(::symlink("other", (dest + "/f").c_str()), 0);
+         },
+         "f: not a regular file"},
+        {"FolderReplacedByAFile",
+         {zipFolder("Data/")},
+         [](const std::string& dest) {
+             support::removeTree(dest + "/Data");
+             support::writeFile(dest + "/Data", "");
+         },
+         "Data: not a folder"},
+        {"LinkReplacedByAFile",
+         {zipFile("a", "a"), zipLink("l", "a")},
+         [](const std::string& dest) {
+             support::removeTree(dest + "/l");
+             support::writeFile(dest + "/l", "a");
+         },
+         "l: not a symbolic link"},
+        {"LinkWithAnotherTarget",
+         {zipFile("a", "a"), zipFile("b", "b"), zipLink("l", "a")},
+         [](const std::string& dest) {
+             support::removeTree(dest + "/l");
+             ASSERT_EQ(::symlink("b", (dest + "/l").c_str()), 0);
+         },
+         "l: the link has another target"},
         {"LinkToALargerFilePassesWithoutSizeTest",
          {zipFile("big.bin", sized(10)), zipLink("l", "big.bin"), zipFile("z", "z")},
          [](const std::string& dest) { support::removeTree(dest + "/z"); },
@@ -247,6 +285,54 @@ TEST(UnzipStep, NamesThatLeaveTheDestinationAreRefusedNotWrittenAndFailVerify) {
     EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest +
                                                        "/../up: refused, the name leaves the destination "
                                                        "or passes through a symbolic link"}}));
+}
+
+// A name flagged as UTF-8 that is not valid UTF-8 is refused by the tool; its record stands for it
+// and fails verify, where before it was left out and the rest verified.
+TEST(UnzipStep, ANameThatIsNotValidUtf8HasARefusedRecord) {
+    support::TempDir dir;
+    auto entries = std::vector<ziptest::StoredEntry>{{"fine", "ok"}, {"bad\xff\xfe", "data"}};
+    std::string zip = ziptest::storedZip(entries);
+    // Both headers of the second entry get the UTF-8 flag (bit 11).
+    for (const char* signature : {"PK\x03\x04", "PK\x01\x02"}) {
+        size_t first = zip.find(signature), second = zip.find(signature, first + 4);
+        ASSERT_NE(second, std::string::npos);
+        const size_t flagsAt = second + (signature[2] == 3 ? 6 : 8);
+        zip[flagsAt + 1] = static_cast<char>(zip[flagsAt + 1] | 0x08);
+    }
+    support::writeFile(dir / "p.zip", zip);
+    const std::string dest = dir / "dest";
+    UnzipStep step(dir / "p.zip", dest);
+    unpack(step);
+    RecordingListener listener;
+    step.addListener(&listener);
+
+    EXPECT_EQ(listing(step),
+              (std::vector<Listed>{{dest + "/fine", 2}, {dest + "/(entry 2 of the zip)", 4, true}}));
+    EXPECT_EQ(support::readFile(dest + "/fine"), "ok");
+    EXPECT_FALSE(step.verify());
+    EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest +
+                                                       "/(entry 2 of the zip): refused, its stored name is "
+                                                       "not valid UTF-8"}}));
+}
+
+// The tool's status counts: where it failed, verify fails with what it said, even when every
+// listed entry stands there.
+TEST(UnzipStep, AToolThatFailsFailsVerifyWithWhatItSaid) {
+    support::TempDir dir;
+    const std::string dest = dir / "dest";
+    support::writeZip(dir / "p.zip", {zipFolder("x/"), zipFile("y", "y")});
+    UnzipStep step(dir / "p.zip", dest);
+    RecordingListener listener;
+    step.addListener(&listener);
+    setExecutablePath(support::installerExe());
+    auto runner = CommandRunner::forLauncher(std::make_shared<FailingUnzip>());
+    step.execute(*runner);
+    listener.reports.clear();
+
+    EXPECT_FALSE(step.verify());
+    EXPECT_EQ(listener.reports, (Reports{{"debug", "Unpacking " + dir / "p.zip" + " into " + dest +
+                                                       " failed: it went wrong"}}));
 }
 
 // A refused entry fails even when a file of the right size stands behind the link.
