@@ -4,6 +4,7 @@
 #include "engine/base/Errors.h"
 #include "engine/base/Paths.h"
 #include "engine/extract/LzmaArchiveFile.h"
+#include "engine/extract/RemoveOnSignal.h"
 #include "engine/extract/UnzipStep.h"
 #include "engine/steps/DeleteFilesStep.h"
 #include "engine/steps/RunToolStep.h"
@@ -14,9 +15,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -71,6 +74,25 @@ std::string folderIdentity(const std::string& absolutePath) {
         return paths::startsWith(*target, "/") ? *target : paths::parent(absolutePath) + "/" + *target;
     return absolutePath;
 }
+
+// Holds back the signals that remove the temporary zip, so that none ends the process between the
+// zip's creation and the moment the handlers know its name.
+class RemovalSignalsBlocked {
+public:
+    RemovalSignalsBlocked() {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&signals, signal);
+        ::pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+    }
+    ~RemovalSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    RemovalSignalsBlocked(const RemovalSignalsBlocked&) = delete;
+    RemovalSignalsBlocked& operator=(const RemovalSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 bool isBundleEntry(const std::string& path) {
     return paths::endsWith(path, ".app/") || paths::endsWith(path, ".app");
@@ -146,7 +168,9 @@ std::string ExtractArchiveStep::temporaryZip() {
     struct stat st;
     if (temporaryZipPath_ && ::lstat(temporaryZipPath_->c_str(), &st) == 0)
         return *temporaryZipPath_;
+    RemovalSignalsBlocked blocked;
     CreatedFile created = createTemporaryZip(paths::lastComponent(archivePath_), currentTimeMillis());
+    removeonsignal::arm(created.path);
     if (temporaryZipFd_ >= 0)
         ::close(temporaryZipFd_);
     temporaryZipFd_ = created.fd;
@@ -183,6 +207,7 @@ void ExtractArchiveStep::decodeArchive(int zipFd) {
 void ExtractArchiveStep::removeTemporaryZip() {
     if (temporaryZipPath_)
         ::unlink(temporaryZipPath_->c_str());
+    removeonsignal::disarm();
 }
 
 void ExtractArchiveStep::execute(CommandRunner& runner) {
@@ -220,6 +245,7 @@ void ExtractArchiveStep::execute(CommandRunner& runner) {
 
     message("Cleaning Up");
     DeleteFilesStep({*temporaryZipPath_}).execute(runner);
+    removeonsignal::disarm();
 }
 
 bool ExtractArchiveStep::verify() {
@@ -230,18 +256,18 @@ bool ExtractArchiveStep::verify() {
         debug(*unzipStep_->refusal());
         return false;
     }
-    if (unzipStep_->unpackFailure()) {
-        debug(*unzipStep_->unpackFailure());
-        return false;
-    }
     for (const auto& step : subSteps_) {
         if (step->refusal()) {
             debug(*step->refusal());
             return false;
         }
     }
-    if (!unzipStep_->verify())
+    if (!unzipStep_->verify()) {
+        // What the unpacking tool said goes with the step's failure.
+        if (unzipStep_->unpackFailure())
+            debug(*unzipStep_->unpackFailure());
         return false;
+    }
     for (const auto& step : subSteps_) {
         if (!step->verify())
             return false;

@@ -5,6 +5,7 @@
 #include "engine/base/Paths.h"
 #include "engine/base/ProcessGlobals.h"
 #include "engine/extract/ExtractArchiveStep.h"
+#include "engine/extract/RemoveOnSignal.h"
 #include "engine/helper/StepListCodec.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/CopyFilesStep.h"
@@ -71,6 +72,9 @@ std::unique_ptr<Process> InstallHelper::startHelper(const StepList& steps) {
 
 void InstallHelper::helperMain() {
     try {
+        // An extraction's temporary zip is as large as the payload: ended by a signal, the helper
+        // removes it first.
+        removeonsignal::installHandlers();
         loadLibrary(NATIVE_LIBRARY);
         FdInputStream in(0);
         StepList steps = StepListCodec::read(in);

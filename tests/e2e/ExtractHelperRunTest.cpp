@@ -15,10 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -242,6 +245,18 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
         return support::readFile(dir + "/p.zip");
     };
     auto lzmaOf = [](const std::string& zip) { return lzmatest::encode(zip); };
+    // The usual two entries.
+    auto payloadOf = [&](const std::string& dir) {
+        return lzmaOf(zipOf(
+            {support::zipFile("Maps/data.bin", data), support::zipFile("readme.txt", "Tarnhold II\n")}, dir));
+    };
+    // The archive with its stored size changed by delta.
+    auto withStoredSize = [](std::string archive, int delta) {
+        uint64_t size = 0;
+        for (int i = 0; i < 8; ++i)
+            size |= uint64_t(static_cast<uint8_t>(archive[5 + i])) << (8 * i);
+        return archive.replace(5, 8, lzmatest::header(0, 0, size + delta).substr(5));
+    };
     auto installedAsZipped = [data](const std::string& dir) {
         EXPECT_TRUE(support::readFile(dir + "/game/Maps/data.bin") == data);
         EXPECT_EQ(support::readFile(dir + "/game/readme.txt"), "Tarnhold II\n");
@@ -328,6 +343,76 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
         {"Lc8Lp4Pb4", wideContext(8, 4, 4), Outcome::Installed, {}, installedAsZipped},
         {"Lc4Lp3Pb0", wideContext(4, 3, 0), Outcome::Installed, {}, installedAsZipped},
         {"Lc5Lp0Pb2", wideContext(5, 0, 2), Outcome::Installed, {}, installedAsZipped},
+        // What stands in the game folder where the payload puts an entry.
+        {"NonEmptyFolderInTheWayOfAFile",
+         [&](const std::string& dir) {
+             support::makeDirs(dir + "/game/readme.txt");
+             support::writeFile(dir + "/game/readme.txt/mine", "the user's");
+             return payloadOf(dir);
+         },
+         Outcome::StepFailed,
+         {"ditto: readme.txt: cannot replace the existing folder: it is not empty"},
+         [](const std::string& dir) {
+             EXPECT_EQ(support::readFile(dir + "/game/readme.txt/mine"), "the user's");
+         }},
+        {"NonEmptyFolderInTheWayOfALink",
+         [&](const std::string& dir) {
+             support::makeDirs(dir + "/game/current");
+             support::writeFile(dir + "/game/current/mine", "the user's");
+             return lzmaOf(zipOf(
+                 {support::zipFile("readme.txt", "Tarnhold II\n"), support::zipLink("current", "readme.txt")},
+                 dir));
+         },
+         Outcome::StepFailed,
+         {"ditto: current: cannot replace the existing folder: it is not empty"},
+         [](const std::string& dir) {
+             EXPECT_EQ(support::readFile(dir + "/game/current/mine"), "the user's");
+         }},
+        {"EmptyFolderAndFileInTheWay",
+         [&](const std::string& dir) {
+             support::makeDirs(dir + "/game/readme.txt");
+             support::makeDirs(dir + "/game/Maps");
+             support::writeFile(dir + "/game/Maps/data.bin", "an older map");
+             return payloadOf(dir);
+         },
+         Outcome::Installed,
+         {},
+         installedAsZipped},
+        {"NameNotValidUtf8",
+         [&](const std::string&) {
+             return lzmaOf(ziptest::storedZip(
+                 {{"readme.txt", "Tarnhold II\n"}, {"Maps/\xff\xfe.bin", data, false, true}}));
+         },
+         Outcome::StepFailed,
+         {"refused, its stored name is not valid UTF-8"},
+         [](const std::string&) {}},
+        // An older file of the same size that cannot be replaced: the size alone would pass it.
+        {"OldFileOfTheSameSizeUnderAReadOnlyBindMount",
+         [&](const std::string& dir) {
+             support::makeDirs(dir + "/game");
+             const std::string old = dir + "/game/readme.txt";
+             support::writeFile(old, "Tarnhold I!\n");
+             EXPECT_EQ(::mount(old.c_str(), old.c_str(), nullptr, MS_BIND, nullptr), 0);
+             EXPECT_EQ(::mount(nullptr, old.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+             return payloadOf(dir);
+         },
+         Outcome::StepFailed,
+         {"ditto: readme.txt: cannot replace the existing entry"},
+         [](const std::string& dir) {
+             EXPECT_EQ(support::readFile(dir + "/game/readme.txt"), "Tarnhold I!\n");
+             ::umount2((dir + "/game/readme.txt").c_str(), MNT_DETACH);
+         }},
+        // At a known size the stream must end there.
+        {"KnownSizeOneByteShortOfTheData",
+         [&](const std::string& dir) { return withStoredSize(payloadOf(dir), -1); },
+         Outcome::HelperFailed,
+         {"IoError: Error in data stream"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/readme.txt")); }},
+        {"KnownSizeLongerThanTheData",
+         [&](const std::string& dir) { return withStoredSize(payloadOf(dir), +1); },
+         Outcome::HelperFailed,
+         {"IoError: Error in data stream"},
+         [](const std::string& dir) { EXPECT_FALSE(support::exists(dir + "/game/readme.txt")); }},
         {"DictionaryOf1GiB",
          [&](const std::string& dir) {
              std::string archive = lzmaOf(zipOf({support::zipFile("readme.txt", "Tarnhold II\n")}, dir));
@@ -379,4 +464,82 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
         row.check(dir.path());
         EXPECT_TRUE(temporaryZipsOf(name).empty());
     }
+}
+
+// The helper of a user who may write the game folder runs as that user and follows the user's own
+// link there as the system does: the payload's folder of that name is written into the folder it
+// points to, and the link stays.
+TEST(ExtractHelperRun, AsTheUserALinkedFolderInTheGameFolderIsWrittenThrough) {
+    RERUN_TEST_AS(support::asNobody(), "");
+    ASSERT_NE(::geteuid(), 0u);
+    support::TempDir dir;
+    const std::string game = dir / "game", mine = dir / "MyPlugins";
+    support::makeDirs(game);
+    support::makeDirs(mine);
+    support::writeFile(mine + "/own.plugin", "the user's");
+    ASSERT_EQ(::symlink(mine.c_str(), (game + "/plugins").c_str()), 0);
+    support::writeZip(dir / "p.zip",
+                      {support::zipFolder("plugins/"), support::zipFile("plugins/std.plugin", "standard"),
+                       support::zipFile("readme.txt", "Tarnhold II\n")});
+    const std::string name = uniqueArchiveName();
+    support::writeFile(dir / name, lzmatest::encode(support::readFile(dir / "p.zip")));
+
+    auto result =
+        runHelper({std::make_shared<ExtractArchiveStep>(dir / name, game, "nobody", "777", std::nullopt)});
+
+    const Events events = testsupport::messagesOf(result.out);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "$") << result.err;
+    EXPECT_THAT(events, testing::Not(testing::Contains("F"))) << result.err;
+    EXPECT_TRUE(S_ISLNK(lstatOf(game + "/plugins").st_mode));
+    EXPECT_EQ(support::readFile(mine + "/std.plugin"), "standard");
+    EXPECT_EQ(support::readFile(mine + "/own.plugin"), "the user's");
+    EXPECT_EQ(support::readFile(game + "/readme.txt"), "Tarnhold II\n");
+    EXPECT_TRUE(temporaryZipsOf(name).empty());
+}
+
+// Ended by SIGTERM, SIGINT or SIGHUP while it decodes, the helper removes its temporary zip first
+// and still ends as the signal ends a process.
+TEST(ExtractHelperRun, ASignalDuringTheDecodeLeavesNoTemporaryZip) {
+    support::TempDir dir;
+    support::makeDirs(dir / "payload");
+    support::writeFile(dir / "payload/big", support::randomBytes(1 << 20, 3));
+    lzmatest::makePayload(dir / "payload", dir / "archive");
+    const std::string archive = support::readFile(dir / "archive");
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous); // the server's writes fail once the helper has gone
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string name = uniqueArchiveName();
+        const std::string pipe = dir / name, pidFile = dir / (name + ".pid");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+        std::thread server(serveSlowly, pipe, archive, 400);
+        auto step = std::make_shared<ExtractArchiveStep>(pipe, dir / "game", "nobody", "777", std::nullopt);
+        support::ProcessResult result;
+        std::thread helper([&] {
+            result = support::run(
+                {"/bin/sh", "-c", "echo $$ > \"$1\"; exec \"$0\" -helper", support::installerExe(), pidFile},
+                StepListCodec::encode({step}));
+        });
+        // Under way: the temporary zip exists, and the decoder waits for the archive's data.
+        bool decoding = false;
+        for (int i = 0; i < 1000 && !decoding; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            decoding = temporaryZipsOf(name).size() == 1;
+        }
+        EXPECT_TRUE(decoding);
+        const pid_t pid = std::stoi(support::readFile(pidFile));
+        ASSERT_EQ(::kill(pid, signal), 0);
+        helper.join();
+        server.join();
+        EXPECT_EQ(result.status, 128 + signal) << result.err;
+        EXPECT_EQ(testsupport::messagesOf(result.out).back(), "<end>");
+        auto left = temporaryZipsOf(name);
+        EXPECT_TRUE(left.empty());
+        for (const auto& z : left)
+            ::unlink(z.c_str());
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
 }

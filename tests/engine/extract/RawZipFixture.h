@@ -114,6 +114,7 @@ inline Zip64OfZeros zip64OfZeros(const std::string& name, uint64_t size) {
 struct StoredEntry {
     std::string name, data;
     bool wrongCrc = false; // the stored CRC has one bit flipped
+    bool utf8Flag = false; // the name is flagged as UTF-8 (general purpose bit 11), whatever it holds
 };
 
 // A zip of stored (uncompressed) files, mode rw-r--r--.
@@ -127,7 +128,7 @@ inline std::string storedZip(const std::vector<StoredEntry>& entries) {
         const uint64_t offset = zip.size();
         auto common = [&](std::string& out) { // from "version needed" to the extra field's length
             put(out, 20, 2);
-            put(out, 0, 2);
+            put(out, e.utf8Flag ? 0x0800 : 0, 2);
             put(out, 0, 2);
             put(out, 0, 2);
             put(out, 0x21, 2);

@@ -291,16 +291,8 @@ TEST(UnzipStep, NamesThatLeaveTheDestinationAreRefusedNotWrittenAndFailVerify) {
 // and fails verify, where before it was left out and the rest verified.
 TEST(UnzipStep, ANameThatIsNotValidUtf8HasARefusedRecord) {
     support::TempDir dir;
-    auto entries = std::vector<ziptest::StoredEntry>{{"fine", "ok"}, {"bad\xff\xfe", "data"}};
-    std::string zip = ziptest::storedZip(entries);
-    // Both headers of the second entry get the UTF-8 flag (bit 11).
-    for (const char* signature : {"PK\x03\x04", "PK\x01\x02"}) {
-        size_t first = zip.find(signature), second = zip.find(signature, first + 4);
-        ASSERT_NE(second, std::string::npos);
-        const size_t flagsAt = second + (signature[2] == 3 ? 6 : 8);
-        zip[flagsAt + 1] = static_cast<char>(zip[flagsAt + 1] | 0x08);
-    }
-    support::writeFile(dir / "p.zip", zip);
+    support::writeFile(dir / "p.zip",
+                       ziptest::storedZip({{"fine", "ok"}, {"bad\xff\xfe", "data", false, true}}));
     const std::string dest = dir / "dest";
     UnzipStep step(dir / "p.zip", dest);
     unpack(step);
