@@ -1,4 +1,5 @@
 #include "engine/extract/UnzipStep.h"
+#include "engine/extract/ZipStoredName.h"
 
 #include "engine/base/Errors.h"
 #include "engine/base/Paths.h"
@@ -15,9 +16,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <locale.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnhold {
 
@@ -113,6 +116,7 @@ void UnzipStep::list() {
     };
     EntryGuard guard(destination_);
     int index = 1;
+    safepath::Fd raw(::open(zipPath_.c_str(), O_RDONLY | O_CLOEXEC));
     try {
         if (archive_read_open_filename(zip.get(), zipPath_.c_str(), kReadBlock) != ARCHIVE_OK) {
             if (isEmptyZip(zipPath_))
@@ -126,22 +130,26 @@ void UnzipStep::list() {
                 break;
             if (rc < ARCHIVE_WARN)
                 throw error();
-            const char* stored = archive_entry_pathname(entry);
+            std::optional<std::string> stored;
+            if (const char* converted = archive_entry_pathname(entry))
+                stored = converted;
+            else if (raw.valid()) // flagged as UTF-8 but not valid UTF-8: the bytes as stored
+                stored = zipStoredNameBefore(raw.get(), archive_filter_bytes(zip.get(), 0));
             // A link's data is its target; the reader hands the target over and reports no data.
             const char* target = archive_entry_symlink(entry);
             int64_t size = target ? int64_t(std::strlen(target)) : archive_entry_size(entry);
             totalSize_ += size;
-            // A name flagged as UTF-8 that is not valid UTF-8 comes without a name; the tool refuses
-            // it too. Its record stands for it, so that verify fails on it.
-            if (!stored) {
+            // A name that cannot be read at all: the tool refuses it too, and its record stands for
+            // it, so that verify fails on it.
+            if (!stored || stored->empty()) {
                 ZipEntryRecord& record = entries_.emplace_back(
                     destination_ + "/(entry " + std::to_string(index) + " of the zip)", size, true);
-                record.refusedBecause = "refused, its stored name is not valid UTF-8";
+                record.refusedBecause = "refused, its stored name cannot be read";
                 ++index;
                 continue;
             }
             ++index;
-            std::string name = stored;
+            std::string name = *stored;
             if (paths::startsWith(name, "__MACOSX"))
                 continue;
             const auto type = archive_entry_filetype(entry);

@@ -381,11 +381,14 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
         {"NameNotValidUtf8",
          [&](const std::string&) {
              return lzmaOf(ziptest::storedZip(
-                 {{"readme.txt", "Tarnhold II\n"}, {"Maps/\xff\xfe.bin", data, false, true}}));
+                 {{"readme.txt", "Tarnhold II\n"}, {"Maps/caf\xe9\xff.bin", data, false, true}}));
          },
-         Outcome::StepFailed,
-         {"refused, its stored name is not valid UTF-8"},
-         [](const std::string&) {}},
+         Outcome::Installed,
+         {},
+         [&](const std::string& dir) {
+             EXPECT_TRUE(support::readFile(dir + "/game/Maps/caf\xe9\xff.bin") == data);
+             EXPECT_EQ(lstatOf(dir + "/game/Maps/caf\xe9\xff.bin").st_uid, support::nobodyUid());
+         }},
         // An older file of the same size that cannot be replaced: the size alone would pass it.
         {"OldFileOfTheSameSizeUnderAReadOnlyBindMount",
          [&](const std::string& dir) {

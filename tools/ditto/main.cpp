@@ -20,6 +20,7 @@
 // "./name"). Run as root, an absolute destination is walked from "/" without following links.
 
 #include "engine/base/SafePath.h"
+#include "engine/extract/ZipStoredName.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -452,6 +453,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The same zip once more, for names that the reader cannot give.
+    Fd raw(::open(zipPath, O_RDONLY | O_CLOEXEC));
     Extractor extractor(in.get(), destinationFd->get());
     int status = 0;
     for (;;) {
@@ -460,8 +463,17 @@ int main(int argc, char** argv) {
         if (rc == ARCHIVE_EOF)
             break;
         const char* stored = rc >= ARCHIVE_WARN ? archive_entry_pathname(entry) : nullptr;
-        const std::string name = stored ? stored : "";
-        // A warning here (a name that cannot be converted, a damaged header) leaves the entry unwritten.
+        std::string name = stored ? stored : "";
+        // A name flagged as UTF-8 that is not valid UTF-8 comes without one; names here are bytes,
+        // so it is written as stored.
+        if (rc == ARCHIVE_WARN && !stored && raw.valid()) {
+            if (auto bytes = tarnhold::zipStoredNameBefore(raw.get(), archive_filter_bytes(in.get(), 0));
+                bytes && !bytes->empty()) {
+                name = *bytes;
+                rc = ARCHIVE_OK;
+            }
+        }
+        // Any other warning here (a damaged header) leaves the entry unwritten.
         if (rc != ARCHIVE_OK) {
             report(name, archiveError(in.get()));
             status = 1;

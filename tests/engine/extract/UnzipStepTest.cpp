@@ -287,25 +287,36 @@ TEST(UnzipStep, NamesThatLeaveTheDestinationAreRefusedNotWrittenAndFailVerify) {
                                                        "or passes through a symbolic link"}}));
 }
 
-// A name flagged as UTF-8 that is not valid UTF-8 is refused by the tool; its record stands for it
-// and fails verify, where before it was left out and the rest verified.
-TEST(UnzipStep, ANameThatIsNotValidUtf8HasARefusedRecord) {
+// A name flagged as UTF-8 that is not valid UTF-8 is written and listed with its stored bytes (names
+// here are bytes), and verify checks it like any other; before, it was left out and the rest passed.
+// Such a name still may not leave the destination.
+TEST(UnzipStep, ANameThatIsNotValidUtf8IsWrittenAndVerifiedAsStored) {
     support::TempDir dir;
-    support::writeFile(dir / "p.zip",
-                       ziptest::storedZip({{"fine", "ok"}, {"bad\xff\xfe", "data", false, true}}));
+    const std::string bad = "Maps/caf\xe9 \xff.map";
+    support::writeFile(
+        dir / "p.zip",
+        ziptest::storedZip({{"fine", "ok"}, {bad, "data", false, true}, {"../\xfe", "x", false, true}}));
     const std::string dest = dir / "dest";
     UnzipStep step(dir / "p.zip", dest);
     unpack(step);
     RecordingListener listener;
     step.addListener(&listener);
 
-    EXPECT_EQ(listing(step),
-              (std::vector<Listed>{{dest + "/fine", 2}, {dest + "/(entry 2 of the zip)", 4, true}}));
-    EXPECT_EQ(support::readFile(dest + "/fine"), "ok");
+    EXPECT_EQ(listing(step), (std::vector<Listed>{
+                                 {dest + "/fine", 2}, {dest + "/" + bad, 4}, {dest + "/../\xfe", 1, true}}));
+    EXPECT_EQ(support::readFile(dest + "/" + bad), "data");
+    EXPECT_FALSE(support::exists(dir / "\xfe"));
     EXPECT_FALSE(step.verify());
-    EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest +
-                                                       "/(entry 2 of the zip): refused, its stored name is "
-                                                       "not valid UTF-8"}}));
+    EXPECT_EQ(listener.reports[0].second, "Verify failed on " + dest +
+                                              "/../\xfe: refused, the name leaves the destination or passes "
+                                              "through a symbolic link");
+
+    support::writeFile(dir / "q.zip", ziptest::storedZip({{"fine", "ok"}, {bad, "data", false, true}}));
+    UnzipStep good(dir / "q.zip", dir / "good");
+    unpack(good);
+    EXPECT_TRUE(good.verify());
+    ASSERT_EQ(::truncate((dir / "good/" + bad).c_str(), 3), 0);
+    EXPECT_FALSE(good.verify());
 }
 
 // The tool's status counts: where it failed, verify fails with what it said, even when every
