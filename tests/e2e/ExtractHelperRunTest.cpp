@@ -386,6 +386,7 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
          Outcome::Installed,
          {},
          [&](const std::string& dir) {
+             ASSERT_TRUE(support::exists(dir + "/game/Maps/caf\xe9\xff.bin"));
              EXPECT_TRUE(support::readFile(dir + "/game/Maps/caf\xe9\xff.bin") == data);
              EXPECT_EQ(lstatOf(dir + "/game/Maps/caf\xe9\xff.bin").st_uid, support::nobodyUid());
          }},
