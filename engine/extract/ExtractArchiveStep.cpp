@@ -236,6 +236,10 @@ void ExtractArchiveStep::execute(CommandRunner& runner) {
         // Its path is outside what was unpacked: nothing is done to it as root (verify fails on it).
         if (record.refused)
             continue;
+        // What the tool did not deliver (a folder of the user's kept in the way of a file) is not
+        // ours to give an owner and mode; verify fails on it.
+        if (unzipStep_->unpackFailure() && UnzipStep::mismatch(record))
+            continue;
         subSteps_.push_back(std::make_shared<SetOwnerAndModeStep>(record.file(), owner_, mode_));
         if (unregisterTool_ && isBundleEntry(record.path))
             subSteps_.push_back(std::make_shared<RunToolStep>(*unregisterTool_, record.path));

@@ -205,7 +205,6 @@ bool UnzipStep::needsEscalation() {
     return false;
 }
 
-// Why what stands at f is not what the record stores, or none when it is.
 std::optional<std::string> UnzipStep::mismatch(const ZipEntryRecord& record) {
     const std::string f = record.file();
     if (!paths::exists(f))

@@ -33,9 +33,11 @@ public:
     // Set when the unpacking tool did not end with status 0: what it said, for the failure text.
     const std::optional<std::string>& unpackFailure() const { return unpackFailure_; }
 
+    // Why what stands at the record's file is not what the zip stores there; none when it is.
+    static std::optional<std::string> mismatch(const ZipEntryRecord& record);
+
 private:
     void list();
-    static std::optional<std::string> mismatch(const ZipEntryRecord& record);
 
     std::string zipPath_;
     std::string destination_;

@@ -354,6 +354,10 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
          {"ditto: readme.txt: cannot replace the existing folder: it is not empty"},
          [](const std::string& dir) {
              EXPECT_EQ(support::readFile(dir + "/game/readme.txt/mine"), "the user's");
+             // Not what the payload put there: it keeps its owner and mode.
+             struct stat st = lstatOf(dir + "/game/readme.txt");
+             EXPECT_EQ(st.st_mode & 07777, 0755u);
+             EXPECT_EQ(st.st_uid, 0u);
          }},
         {"NonEmptyFolderInTheWayOfALink",
          [&](const std::string& dir) {
