@@ -13,7 +13,6 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -182,9 +181,7 @@ void UnzipStep::execute(CommandRunner& runner) {
     guarded([&] {
         if (runner.unzip(zipPath_, destination_))
             return;
-        std::string said = runner.lastErrorOutput();
-        while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
-            said.pop_back();
+        const std::string& said = runner.lastErrorOutput();
         unpackFailure_ = "Unpacking " + zipPath_ + " into " + destination_ + " failed" +
                          (said.empty() ? std::string() : ": " + said);
         debug(*unpackFailure_);

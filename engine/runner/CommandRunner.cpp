@@ -5,6 +5,7 @@
 #include "engine/base/Paths.h"
 #include "engine/base/SafePath.h"
 
+#include <cctype>
 #include <optional>
 
 namespace tarnhold {
@@ -54,6 +55,8 @@ void CommandRunner::keepErrorOutput(InputStream& errors) {
     }
     if (lastErrorOutput_.size() > kErrorOutputKept)
         lastErrorOutput_.erase(0, lastErrorOutput_.size() - kErrorOutputKept);
+    while (!lastErrorOutput_.empty() && std::isspace(static_cast<unsigned char>(lastErrorOutput_.back())))
+        lastErrorOutput_.pop_back();
 }
 
 bool CommandRunner::runCommandIn(int workingFolder, const Command& command) {

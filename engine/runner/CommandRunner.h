@@ -23,8 +23,8 @@ public:
 
     // Runs the command with no input and its standard output discarded, and waits for it.
     bool runCommand(const Command& command);
-    // The end (at most kErrorOutputKept bytes) of what the last command wrote to its error output;
-    // empty when it wrote nothing or could not be started.
+    // The end (at most kErrorOutputKept bytes) of what the last command wrote to its error output,
+    // without the trailing line end; empty when it wrote nothing or could not be started.
     const std::string& lastErrorOutput() const { return lastErrorOutput_; }
     static constexpr size_t kErrorOutputKept = 4096;
     bool mkdir(const std::string& folder);

@@ -12,11 +12,17 @@ SetOwnerAndModeStep::SetOwnerAndModeStep(std::string path, std::string owner, st
 // A tool that fails has left the path as it was, or refused it (a file with other hard links): the
 // step fails, and verify names the path and the tool.
 void SetOwnerAndModeStep::execute(CommandRunner& runner) {
+    auto failed = [&](const std::string& what, const char* tool) {
+        if (failure_)
+            return;
+        const std::string& said = runner.lastErrorOutput();
+        failure_ = path_ + ": " + what + " (" + tool + " failed" + (said.empty() ? "" : ": " + said) + ")";
+    };
     guarded([&] {
-        if (!runner.chown(path_, owner_) && !failure_)
-            failure_ = path_ + ": its owner could not be set to " + owner_ + " (chown failed)";
-        if (!runner.chmod(path_, mode_) && !failure_)
-            failure_ = path_ + ": its mode could not be set to " + mode_ + " (chmod failed)";
+        if (!runner.chown(path_, owner_))
+            failed("its owner could not be set to " + owner_, "chown");
+        if (!runner.chmod(path_, mode_))
+            failed("its mode could not be set to " + mode_, "chmod");
     });
 }
 

@@ -151,11 +151,12 @@ TEST(CommandRunner, CommandsGetNoInputAndTheirStandardOutputGoesNowhere) {
     EXPECT_NE(support::readFile(report).find("pipe:"), std::string::npos);
 }
 
-// What a command said last is kept, its end only when it said much; the next command starts afresh.
+// What a command said last is kept without its line end, its end only when it said much; the next
+// command starts afresh.
 TEST(CommandRunner, KeepsTheEndOfTheLastCommandsErrorOutput) {
     auto runner = CommandRunner::forLauncher(CommandRunner::plainLauncher());
     EXPECT_FALSE(runner->runCommand({"/bin/sh", "-c", "echo out; echo 'cannot do it' >&2; exit 1"}));
-    EXPECT_EQ(runner->lastErrorOutput(), "cannot do it\n");
+    EXPECT_EQ(runner->lastErrorOutput(), "cannot do it");
     EXPECT_TRUE(runner->runCommand({"/bin/sh", "-c", "head -c 100000 /dev/zero >&2; printf last >&2"}));
     EXPECT_EQ(runner->lastErrorOutput().size(), CommandRunner::kErrorOutputKept);
     EXPECT_EQ(runner->lastErrorOutput().substr(CommandRunner::kErrorOutputKept - 4), "last");

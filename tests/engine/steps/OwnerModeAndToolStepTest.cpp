@@ -38,7 +38,7 @@ TEST(SetOwnerAndModeStep, RunsOwnerThenModeOnThePathItself) {
     EXPECT_TRUE(listener.reports.empty());
 }
 
-// A tool that fails fails the step, with a text that names the path and the tool.
+// A tool that fails fails the step, with a text that names the path and the tool and says what it said.
 TEST(SetOwnerAndModeStep, AFailedToolFailsTheStepNamingThePath) {
     setExecutablePath(support::installerExe());
     support::TempDir dir;
@@ -48,9 +48,9 @@ TEST(SetOwnerAndModeStep, AFailedToolFailsTheStepNamingThePath) {
         const char* owner;
         const char* mode;
         const char* says;
-    } cases[] = {{"missing", "nobody", "777", "(chown failed)"},
-                 {"file", "no such user here", "777", "(chown failed)"},
-                 {"file", "nobody", "not a mode", "(chmod failed)"}};
+    } cases[] = {{"missing", "nobody", "777", "(chown failed: chown: cannot access"},
+                 {"file", "no such user here", "777", "invalid user"},
+                 {"file", "nobody", "not a mode", "(chmod failed: chmod: invalid mode"}};
     for (const auto& c : cases) {
         SetOwnerAndModeStep step(dir / c.name, c.owner, c.mode);
         ReportRecorder listener;
