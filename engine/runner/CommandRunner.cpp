@@ -3,7 +3,6 @@
 #include "compat/SystemTools.h"
 #include "engine/base/Errors.h"
 #include "engine/base/Paths.h"
-#include "engine/base/SafePath.h"
 
 #include <cctype>
 #include <optional>
@@ -114,9 +113,24 @@ bool CommandRunner::removeTree(const std::string& path) {
 // Owner and mode change the path itself: a link at the path never passes the change on to what it
 // points to (the helper runs as root inside folders the user can write).
 bool CommandRunner::chmod(const std::string& path, const std::string& mode) {
-    auto at = pinnedParent(path);
-    return at && runCommandIn(at->folder.get(), {paths::resolveToolPath(tools::kChmod), "-h", mode,
-                                                 safepath::commandName(at->name)});
+    auto at = pinParent(path);
+    return at && chmod(*at, mode);
+}
+
+bool CommandRunner::chown(const std::string& path, const std::string& owner) {
+    auto at = pinParent(path);
+    return at && chown(*at, owner);
+}
+
+std::optional<safepath::Resolved> CommandRunner::pinParent(const std::string& path) {
+    // Nothing runs for a missing parent: no earlier command's words may stand for it.
+    lastErrorOutput_.clear();
+    return pinnedParent(path);
+}
+
+bool CommandRunner::chmod(const safepath::Resolved& at, const std::string& mode) {
+    return runCommandIn(at.folder.get(),
+                        {paths::resolveToolPath(tools::kChmod), "-h", mode, safepath::commandName(at.name)});
 }
 
 // The tool starts in the deepest folder of the destination that exists and makes the rest itself,
@@ -130,10 +144,9 @@ bool MacCommandRunner::unzip(const std::string& zipFile, const std::string& dest
                                            "--sequesterRsrc", paths::absolute(zipFile), target});
 }
 
-bool MacCommandRunner::chown(const std::string& path, const std::string& owner) {
-    auto at = pinnedParent(path);
-    return at && runCommandIn(at->folder.get(), {paths::resolveToolPath(tools::kChown), "-h", owner,
-                                                 safepath::commandName(at->name)});
+bool MacCommandRunner::chown(const safepath::Resolved& at, const std::string& owner) {
+    return runCommandIn(at.folder.get(),
+                        {paths::resolveToolPath(tools::kChown), "-h", owner, safepath::commandName(at.name)});
 }
 
 } // namespace tarnhold

@@ -4,9 +4,11 @@
 // The operations that change a path resolve it first (engine/base/SafePath.h) and act on what was
 // pinned; a path that cannot be resolved safely throws UnsafePathError and runs nothing.
 
+#include "engine/base/SafePath.h"
 #include "engine/runner/ProcessLauncher.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tarnhold {
@@ -31,8 +33,14 @@ public:
     bool mkdirs(const std::string& folder);
     bool removeTree(const std::string& path);
     virtual bool unzip(const std::string& zipFile, const std::string& destination) = 0;
-    virtual bool chown(const std::string& path, const std::string& owner) = 0;
+    bool chown(const std::string& path, const std::string& owner);
     bool chmod(const std::string& path, const std::string& mode);
+
+    // For a step that changes one path twice: its parent pinned once (empty when the parent is
+    // missing, as the commands would have failed; UnsafePathError as above), then the changes on it.
+    std::optional<safepath::Resolved> pinParent(const std::string& path);
+    virtual bool chown(const safepath::Resolved& at, const std::string& owner) = 0;
+    bool chmod(const safepath::Resolved& at, const std::string& mode);
 
 protected:
     // runCommand with an open folder as the command's working folder (-1: the caller's).
@@ -49,7 +57,8 @@ class MacCommandRunner : public CommandRunner {
 public:
     using CommandRunner::CommandRunner;
     bool unzip(const std::string& zipFile, const std::string& destination) override;
-    bool chown(const std::string& path, const std::string& owner) override;
+    using CommandRunner::chown;
+    bool chown(const safepath::Resolved& at, const std::string& owner) override;
 };
 
 } // namespace tarnhold

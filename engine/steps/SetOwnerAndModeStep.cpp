@@ -19,9 +19,11 @@ void SetOwnerAndModeStep::execute(CommandRunner& runner) {
         failure_ = path_ + ": " + what + " (" + tool + " failed" + (said.empty() ? "" : ": " + said) + ")";
     };
     guarded([&] {
-        if (!runner.chown(path_, owner_))
+        // Both changes act on the one folder pinned here: it is walked to once, not twice.
+        auto at = runner.pinParent(path_);
+        if (!at || !runner.chown(*at, owner_))
             failed("its owner could not be set to " + owner_, "chown");
-        if (!runner.chmod(path_, mode_))
+        if (!at || !runner.chmod(*at, mode_))
             failed("its mode could not be set to " + mode_, "chmod");
     });
 }
