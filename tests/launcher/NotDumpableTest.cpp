@@ -26,6 +26,7 @@ enum class Hold {
     OpenInput,  // it reads its standard input, which stays open and empty
     OwnSocket,  // the trampoline's socket as standard input and output
     FullOutput, // its standard output is a pipe that is already full
+    FullError,  // its error output is a pipe that is already full
 };
 
 struct Program {
@@ -73,7 +74,7 @@ TEST_P(NotDumpable, FromTheStartForAProcessOfTheSameUser) {
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, held), 0);
     else
         ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
-    if (GetParam().hold == Hold::FullOutput) {
+    if (GetParam().hold == Hold::FullOutput || GetParam().hold == Hold::FullError) {
         ::fcntl(held[1], F_SETFL, O_NONBLOCK);
         std::string block(4096, 'x');
         while (::write(held[1], block.data(), block.size()) > 0) {
@@ -93,6 +94,9 @@ TEST_P(NotDumpable, FromTheStartForAProcessOfTheSameUser) {
             break;
         case Hold::FullOutput:
             ::dup2(held[1], 1);
+            break;
+        case Hold::FullError:
+            ::dup2(held[1], 2);
             break;
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -136,7 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Without arguments it prints its usage line as it ends, into the full pipe.
         Program{"Regpurge",
                 [] { return std::vector<std::string>{support::bundleResourcesDir() + "/regpurge"}; },
-                Hold::FullOutput}),
+                Hold::FullOutput},
+        // The tools the helper starts, each held by the message it writes as it refuses.
+        Program{"Ditto", [] { return std::vector<std::string>{support::bundleMacOSDir() + "/ditto"}; },
+                Hold::FullError},
+        Program{"Chown",
+                [] {
+                    return std::vector<std::string>{support::bundleMacOSDir() + "/chown", "-h", "nobody",
+                                                    "/nonexistent/entry"};
+                },
+                Hold::FullError},
+        Program{"Chmod",
+                [] {
+                    return std::vector<std::string>{support::bundleMacOSDir() + "/chmod", "-h", "u+q",
+                                                    "/nonexistent/entry"};
+                },
+                Hold::FullError}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
