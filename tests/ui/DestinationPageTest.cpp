@@ -18,6 +18,7 @@
 #include "DestinationTestSupport.h"
 #include "PkexecStandIn.h"
 #include "TestSupport.h"
+#include "Tracer.h"
 
 #include <QCheckBox>
 #include <gtest/gtest.h>
@@ -294,6 +295,33 @@ TEST_P(DestinationEscalation, AskedOnlyWhenNeededAndKeptUntilGranted) {
     EXPECT_TRUE(messages.texts().empty());
     if (!disc)
         ::chmod(places.game.c_str(), 0755);
+}
+
+// Another process of the same user that traces the interface would keep control over the rights: the
+// page is refused them without a prompt, says why on the error output, and asks once the tracer is gone.
+TEST_F(DestinationPages, ATracedInterfaceIsRefusedTheRightsWithoutAPrompt) {
+    RERUN_TEST_WITH_PKEXEC("grant");
+    auto page = places.make('u');
+    page->enterPage(host);
+    ASSERT_EQ(::chmod(places.game.c_str(), 0555), 0);
+    chooserOf(*page)->setFolder(QString::fromStdString(places.game));
+    {
+        support::Tracer tracer(::getpid());
+        ASSERT_TRUE(tracer.attached);
+        const std::string line = "Administrator rights refused: process " + std::to_string(tracer.pid) +
+                                 " traces the installer.\n";
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(page->leavePage());
+        // After the page's own line that the folder needs the rights: the refusal, once.
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(err.ends_with(line)) << err;
+        EXPECT_EQ(err.find("Administrator rights"), err.rfind("Administrator rights")) << err;
+        EXPECT_EQ(support::PkexecStandIn::timesAsked(), 0);
+    }
+    EXPECT_TRUE(page->leavePage());
+    EXPECT_EQ(support::PkexecStandIn::timesAsked(), 1);
+    EXPECT_TRUE(messages.texts().empty());
+    ::chmod(places.game.c_str(), 0755);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DestinationEscalation,
