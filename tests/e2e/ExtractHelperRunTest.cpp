@@ -382,6 +382,26 @@ TEST(ExtractHelperRun, DamagedAndHostilePayloadsNeverEndInSuccessWithWrongData) 
          Outcome::Installed,
          {},
          installedAsZipped},
+        // The user's own hard-link backup of an old file: the name in the way gets the new file,
+        // the backup keeps the old one.
+        {"FileWithASecondHardLinkInTheWay",
+         [&](const std::string& dir) {
+             support::makeDirs(dir + "/game");
+             support::makeDirs(dir + "/backup");
+             support::writeFile(dir + "/game/readme.txt", "Tarnhold I\n");
+             EXPECT_EQ(::link((dir + "/game/readme.txt").c_str(), (dir + "/backup/readme.txt").c_str()), 0);
+             return payloadOf(dir);
+         },
+         Outcome::Installed,
+         {},
+         [&](const std::string& dir) {
+             installedAsZipped(dir);
+             EXPECT_EQ(support::readFile(dir + "/backup/readme.txt"), "Tarnhold I\n");
+             const struct stat backup = lstatOf(dir + "/backup/readme.txt");
+             EXPECT_EQ(backup.st_uid, 0u);
+             EXPECT_EQ(backup.st_mode & 07777, 0644u);
+             EXPECT_EQ(backup.st_nlink, 1u);
+         }},
         {"NameNotValidUtf8",
          [&](const std::string&) {
              return lzmaOf(ziptest::storedZip(

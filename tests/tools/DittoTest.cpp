@@ -361,28 +361,33 @@ TEST(Ditto, ReplacesWhatStandsInTheWayButNoFolderThatHoldsFiles) {
     }
 }
 
-// As root a file with a second name elsewhere is neither replaced nor changed: that entry fails.
-TEST(Ditto, AsRootLeavesAFileWithASecondHardLinkAlone) {
+// A file or link in the way that has a second name elsewhere (a file of root's linked into the game
+// folder, or the user's own hard-link backup) loses only the name in the way: the entry is written
+// as a new file, and the other name keeps what it holds, its owner and its mode.
+TEST(Ditto, AFileWithASecondHardLinkIsReplacedAndTheOtherNameKeepsItsData) {
     ASSERT_EQ(::geteuid(), 0u) << "needs root";
     support::TempDir dir;
     const std::string dest = dir / "dest";
     support::makeDirs(dest);
-    support::writeFile(dir / "elsewhere", "someone else's");
+    support::writeFile(dir / "elsewhere", "someone else's", 0600);
     ASSERT_EQ(::link((dir / "elsewhere").c_str(), (dest + "/x").c_str()), 0);
     ASSERT_EQ(::symlink("old", (dest + "/l").c_str()), 0);
     ASSERT_EQ(::link((dest + "/l").c_str(), (dest + "/l2").c_str()), 0);
-    support::writeZip(dir / "p.zip", {zipFile("x", "new"), zipLink("l", "new"), zipFile("after.txt", "ok")});
+    support::writeZip(dir / "p.zip",
+                      {zipFile("x", "new", 0644), zipLink("l", "new"), zipFile("after.txt", "ok")});
 
     auto result = dittoIn(dest, dir / "p.zip", ".");
 
-    EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err,
-                testing::HasSubstr("ditto: x: cannot replace the existing entry: it has more than "
-                                   "one hard link"));
-    EXPECT_THAT(result.err, testing::HasSubstr("ditto: l: "));
-    EXPECT_EQ(lstatOf(dest + "/x").st_nlink, 2u);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(support::readFile(dest + "/x"), "new");
+    EXPECT_EQ(lstatOf(dest + "/x").st_nlink, 1u);
     EXPECT_EQ(support::readFile(dir / "elsewhere"), "someone else's");
-    EXPECT_EQ(linkTarget(dest + "/l"), "old");
+    const struct stat other = lstatOf(dir / "elsewhere");
+    EXPECT_EQ(other.st_nlink, 1u);
+    EXPECT_EQ(other.st_mode & 07777, 0600u);
+    EXPECT_EQ(other.st_uid, 0u);
+    EXPECT_EQ(linkTarget(dest + "/l"), "new");
+    EXPECT_EQ(linkTarget(dest + "/l2"), "old");
     EXPECT_EQ(support::readFile(dest + "/after.txt"), "ok");
 }
 

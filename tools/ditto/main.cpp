@@ -9,9 +9,10 @@
 // through its parent's handle. An entry whose name is absolute, has a ".." component or would be
 // written through a symbolic link (from the zip or, as root, already on disk) is refused. Run as the
 // user, a link already in the destination is followed as the system follows it: the user's own
-// helper can do nothing through it that the user could not. As root, a file or link with more than
-// one hard link is never replaced. A folder that is not empty is never removed to make room for a
-// file or a link: it may hold the user's files. An entry that cannot be read whole and intact, or
+// helper can do nothing through it that the user could not. A file or link in the way is removed
+// and written anew, never written into, so a second hard link to it keeps what it holds. A folder
+// that is not empty is never removed to make room for a file or a link: it may hold the user's
+// files. An entry that cannot be read whole and intact, or
 // written whole, is removed again: nothing is left that is shorter or other than the zip holds.
 // Exit status 0, or 1 after any failure (each reported on the error output with the entry's name),
 // 2 for a wrong command line.
@@ -153,17 +154,9 @@ bool asRoot() {
 }
 
 // Removes whatever stands under the name (a file, a link, an empty folder) without following it.
-// As root, a non-folder with a second hard link is left alone: its other name may be anywhere.
+// A file with other hard links loses only this name: what its other names hold stays as it is, and
+// the entry is written as a new file.
 bool removeExisting(int parent, const std::string& name, Failure& failure) {
-    if (asRoot()) {
-        Fd existing(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st;
-        if (existing.valid() && ::fstat(existing.get(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-            st.st_nlink > 1) {
-            failure.cause = "cannot replace the existing entry: it has more than one hard link";
-            return false;
-        }
-    }
     if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT)
         return true;
     if (errno == EISDIR && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0)
