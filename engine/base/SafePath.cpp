@@ -346,6 +346,41 @@ Resolved openFile(const std::string& path, int flags) {
     return r;
 }
 
+std::optional<struct stat> statPath(const std::string& path, bool follow) {
+    struct stat st;
+    if (!guardsLinks() || components(path).empty()) {
+        if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+            return std::nullopt;
+        return st;
+    }
+    if (follow) {
+        Resolved file = openFile(path, O_PATH);
+        if (!file || ::fstat(file.folder.get(), &st) != 0)
+            return std::nullopt;
+        return st;
+    }
+    Resolved at = resolveParent(path);
+    if (!at || at.name == ".." || ::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return st;
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+    char target[PATH_MAX];
+    ssize_t n;
+    if (!guardsLinks()) {
+        n = ::readlink(path.c_str(), target, sizeof target);
+    } else {
+        Resolved at = resolveParent(path);
+        if (!at)
+            return std::nullopt;
+        n = ::readlinkat(at.folder.get(), at.name.c_str(), target, sizeof target);
+    }
+    if (n < 0 || static_cast<size_t>(n) >= sizeof target)
+        return std::nullopt;
+    return std::string(target, static_cast<size_t>(n));
+}
+
 Resolved openExistingPart(const std::string& path) {
     Walk walk(path);
     if (!walk.walk(0, true))

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,15 @@ Resolved openFolder(const std::string& path);
 // followed as resolveParent follows them; the open file is in `folder`. For reading what the path
 // names without reading through a link that another user could have made.
 Resolved openFile(const std::string& path, int flags);
+
+// What stat (follow: a link at the end followed as openFile follows it) or lstat answers for the
+// path, reached through the same walk: empty when it is missing or lies behind a link that the walk
+// does not follow. For a check after a change, which must see what the change acted on.
+std::optional<struct stat> statPath(const std::string& path, bool follow);
+
+// The target of the link at the path, its folder reached through the same walk; empty when the path
+// is not a link or cannot be reached.
+std::optional<std::string> readLink(const std::string& path);
 
 // The deepest existing folder on the path, pinned, and the rest of the path below it (components
 // joined with "/", empty when the whole path exists). For creating a folder with its parents.

@@ -7,7 +7,6 @@
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/FileSizeMonitor.h"
 #include "engine/steps/PathWalk.h"
-#include "platform/Readlink.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -203,28 +202,32 @@ bool UnzipStep::needsEscalation() {
 }
 
 std::optional<std::string> UnzipStep::mismatch(const ZipEntryRecord& record) {
-    const std::string f = record.file();
-    if (!paths::exists(f))
+    const std::string f = paths::absolute(record.file());
+    // Looked at through the walk that the changes took: as root never through a link that another
+    // user could have made, nor through the payload's own links once its folders are open to all.
+    const auto st = safepath::statPath(f, false);
+    if (!st)
         return "not found";
-    struct stat st;
-    if (::lstat(f.c_str(), &st) != 0)
+    // A link that points at nothing is missing, as the system sees it; as root what a link points
+    // to is not looked at.
+    if (S_ISLNK(st->st_mode) && !safepath::guardsLinks() && !safepath::statPath(f, true))
         return "not found";
     switch (record.type) {
     case ZipEntryRecord::Type::File:
-        if (!S_ISREG(st.st_mode))
+        if (!S_ISREG(st->st_mode))
             return "not a regular file";
-        if (st.st_size != record.size)
+        if (st->st_size != record.size)
             return "incorrect size";
         return std::nullopt;
     case ZipEntryRecord::Type::Folder:
         // The user's own link to a folder is that folder for a helper that follows links.
-        if (!S_ISDIR(st.st_mode) && (safepath::guardsLinks() || !paths::isFolder(f)))
+        if (!S_ISDIR(st->st_mode) && (safepath::guardsLinks() || !paths::isFolder(f)))
             return "not a folder";
         return std::nullopt;
     case ZipEntryRecord::Type::Link:
-        if (!S_ISLNK(st.st_mode))
+        if (!S_ISLNK(st->st_mode))
             return "not a symbolic link";
-        if (Readlink::readlink(paths::absolute(f)) != record.linkTarget)
+        if (safepath::readLink(f) != record.linkTarget)
             return "the link has another target";
         return std::nullopt;
     case ZipEntryRecord::Type::Other:

@@ -248,11 +248,14 @@ bool CopyFilesStep::verify() {
         return false;
     const auto files = destinationFiles();
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!paths::exists(files[i])) {
+        // Both are looked at through the walk that the copy took.
+        const auto copied = safepath::statPath(paths::absolute(files[i]), true);
+        if (!copied) {
             debug(files[i] + " does not exist.");
             return false;
         }
-        if (paths::length(files[i]) != paths::length(sources_[i])) {
+        const auto source = safepath::statPath(paths::absolute(sources_[i]), true);
+        if (!source || copied->st_size != source->st_size) {
             debug(files[i] + " has incorrect length.");
             return false;
         }

@@ -1,6 +1,7 @@
 #include "engine/steps/CreateDirectoryStep.h"
 
 #include "engine/base/Paths.h"
+#include "engine/base/SafePath.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/PathWalk.h"
 #include "engine/steps/StepRecord.h"
@@ -27,7 +28,8 @@ bool CreateDirectoryStep::needsEscalation() {
 bool CreateDirectoryStep::verify() {
     if (refusal())
         return false;
-    if (paths::exists(directory_))
+    // Through the walk the change took: as root a link planted at the name is not the folder.
+    if (safepath::statPath(paths::absolute(directory_), true))
         return true;
     debug(directory_ + " does not exist.");
     return false;

@@ -1,6 +1,7 @@
 #include "engine/steps/DeleteFilesStep.h"
 
 #include "engine/base/Paths.h"
+#include "engine/base/SafePath.h"
 #include "engine/runner/CommandRunner.h"
 #include "engine/steps/StepRecord.h"
 
@@ -50,7 +51,9 @@ bool DeleteFilesStep::verify() {
     if (refusal())
         return false;
     for (const auto& p : paths_) {
-        if (paths::exists(p)) {
+        // A link that points at nothing counts as gone, as the system sees it; as root, where what a
+        // link points to is not looked at, any link left there counts as not deleted.
+        if (safepath::statPath(paths::absolute(p), !safepath::guardsLinks())) {
             debug(p + " exists, not deleted.");
             return false;
         }

@@ -138,10 +138,6 @@ TEST(UnzipStep, VerifyStopsAtTheFirstRecordThatDoesNotMatch) {
         std::string failure; // the text after "Verify failed on <dest>/"
     };
     const std::vector<Case> cases = {
-        {"DanglingLink",
-         {zipFile("a.txt", "a"), zipLink("gone", "nowhere")},
-         [](const std::string&) {},
-         "gone: not found"},
         {"OneByteShortAndLaterOnesUntested",
          {zipFile("short.bin", sized(3000)), zipFile("later.bin", "b")},
          [](const std::string& dest) {
@@ -205,6 +201,48 @@ TEST(UnzipStep, VerifyStopsAtTheFirstRecordThatDoesNotMatch) {
         EXPECT_FALSE(step.verify());
         EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest + "/" + c.failure}}));
     }
+}
+
+// A link entry is judged by itself: a link with the stored target. A helper that follows links as
+// the system does also finds one that points at nothing missing; as root, where what a link points
+// to is never looked at, it passes.
+TEST(UnzipStep, ADanglingLinkIsMissingOnlyForAHelperThatFollowsLinks) {
+    if (!support::isRerun()) {
+        ASSERT_EQ(::geteuid(), 0u) << "needs root";
+        auto r = support::rerunCurrentTest(support::asNobody());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    support::TempDir dir;
+    support::writeZip(dir / "p.zip", {zipFile("a.txt", "a"), zipLink("gone", "nowhere")});
+    UnzipStep step(dir / "p.zip", dir / "dest");
+    unpack(step);
+    RecordingListener listener;
+    step.addListener(&listener);
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(step.verify());
+        EXPECT_TRUE(listener.reports.empty());
+    } else {
+        EXPECT_FALSE(step.verify());
+        EXPECT_EQ(listener.reports,
+                  (Reports{{"debug", "Verify failed on " + dir / "dest" + "/gone: not found"}}));
+    }
+}
+
+// As root verify walks as the changes do: a folder swapped for a link to a copy of what it held
+// is not what was unpacked, even where the zip names no folder that verify would stop at first.
+TEST(UnzipStep, AsRootVerifyNeverLooksThroughALink) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir; // below /tmp, which everyone can write
+    support::writeZip(dir / "p.zip", {zipFile("Data/x", "x")});
+    const std::string dest = dir / "dest";
+    UnzipStep step(dir / "p.zip", dest);
+    unpack(step);
+    ASSERT_EQ(::rename((dest + "/Data").c_str(), (dir / "copy").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "copy").c_str(), (dest + "/Data").c_str()), 0);
+    RecordingListener listener;
+    step.addListener(&listener);
+    EXPECT_FALSE(step.verify());
+    EXPECT_EQ(listener.reports, (Reports{{"debug", "Verify failed on " + dest + "/Data/x: not found"}}));
 }
 
 TEST(UnzipStep, AZipWithoutRecordsFailsWithNoText) {

@@ -150,7 +150,8 @@ TEST_F(CopyFiles, NeverWritesThroughALinkAtATargetName) {
         const char* target;
         const char* verifyText;
     };
-    for (const Case& c : {Case{"dangling", " does not exist."}, Case{"existing", " has incorrect length."}}) {
+    // Verify does not follow the link either: the copy is missing.
+    for (const Case& c : {Case{"dangling", " does not exist."}, Case{"existing", " does not exist."}}) {
         SCOPED_TRACE(c.target);
         CopyFilesStep step({src, src}, game);
         step.withTargetNames({c.target, "fine"});

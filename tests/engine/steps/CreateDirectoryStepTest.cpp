@@ -86,3 +86,19 @@ TEST(CreateDirectoryStep, NeedsEscalationBelowAFolderTheUserCannotWrite) {
     CreateDirectoryStep own(root + "/mine/x/y");
     EXPECT_FALSE(own.needsEscalation());
 }
+
+// As root, a link that another user planted at the folder's name is not that folder: verify fails
+// rather than count the folder it points to as made.
+TEST(CreateDirectoryStep, AsRootALinkAtTheNameDoesNotVerify) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root";
+    support::TempDir dir; // below /tmp, which everyone can write
+    support::makeDirs(dir / "elsewhere", 0755);
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "game").c_str()), 0);
+    CreateDirectoryStep step(dir / "game");
+    ReportRecorder listener;
+    step.addListener(&listener);
+    Runner r(true);
+    step.execute(*r.runner);
+    EXPECT_FALSE(step.verify());
+    EXPECT_EQ(listener.texts("debug").back(), dir / "game" + " does not exist.");
+}
