@@ -12,9 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-/* First thing in main: a root tool's memory is nobody else's to read. */
-static inline void perEntryStart(void) {
+/* First thing in main: a root tool's memory is nobody else's to read. Then the one option both take,
+ * "-h" (a link named is changed itself); gives the index of the first argument after it. */
+static inline int perEntryStart(int argc, char** argv, bool* noFollow) {
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    *noFollow = argc > 1 && strcmp(argv[1], "-h") == 0;
+    return *noFollow ? 2 : 1;
 }
 
 /* A non-folder with more than one hard link is not a root tool's to change: its other names may lie

@@ -22,6 +22,11 @@ namespace {
 
 constexpr size_t kChunkSize = 1024;
 
+// A path that names exactly the file an open descriptor holds.
+std::string pathOfDescriptor(int fd) {
+    return std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(fd);
+}
+
 IoError ioFailure(const std::string& what, const std::string& path) {
     return IoError(what + " " + path + ": " + std::strerror(errno));
 }
@@ -87,9 +92,7 @@ public:
     }
     int descriptor() const { return fd_; }
     // A path that names exactly this open file, whatever is put at the original path meanwhile.
-    std::string descriptorPath() const {
-        return std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(fd_);
-    }
+    std::string descriptorPath() const { return pathOfDescriptor(fd_); }
 
 private:
     std::string path_;
@@ -190,9 +193,7 @@ OpenFile openSource(const std::string& source) {
     if (!S_ISREG(st.st_mode))
         throw UnsafePathError(source + ": not a regular file, not copied");
     // Opened again for reading through the pinned handle: the same file, whatever lies at the path now.
-    const std::string pinnedPath =
-        std::string(compat::tools::kOpenFileFolder) + "/" + std::to_string(pinned.folder.get());
-    return OpenFile(source, O_RDONLY, 0, AT_FDCWD, pinnedPath);
+    return OpenFile(source, O_RDONLY, 0, AT_FDCWD, pathOfDescriptor(pinned.folder.get()));
 }
 
 } // namespace

@@ -223,13 +223,8 @@ static int change(const char* path, const struct Mode* mode, bool noFollow) {
 }
 
 int main(int argc, char** argv) {
-    perEntryStart();
-    int i = 1;
-    bool noFollow = false;
-    if (i < argc && strcmp(argv[i], "-h") == 0) {
-        noFollow = true;
-        ++i;
-    }
+    bool noFollow;
+    int i = perEntryStart(argc, argv, &noFollow);
     if (argc - i < 2) {
         fprintf(stderr, "usage: chmod [-h] mode path...\n");
         return 2;

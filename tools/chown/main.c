@@ -153,13 +153,8 @@ static int changeAsRoot(const char* path, unsigned uid, unsigned gid, bool noFol
 }
 
 int main(int argc, char** argv) {
-    perEntryStart();
-    int i = 1;
-    bool noFollow = false;
-    if (i < argc && strcmp(argv[i], "-h") == 0) {
-        noFollow = true;
-        ++i;
-    }
+    bool noFollow;
+    int i = perEntryStart(argc, argv, &noFollow);
     bool plain = argc - i >= 2 && argv[i][0] != '-';
     for (int p = i + 1; plain && p < argc; ++p)
         plain = argv[p][0] != '-';

@@ -147,12 +147,6 @@ std::optional<Fd> openDestination(const std::string& destination, Failure& failu
     return openFolders(start.get(), parts, parts.size(), true, ::geteuid() != 0, failure);
 }
 
-// A helper with rights the user lacks; decided once.
-bool asRoot() {
-    static const bool root = ::geteuid() == 0;
-    return root;
-}
-
 // Removes whatever stands under the name (a file, a link, an empty folder) without following it.
 // A file with other hard links loses only this name: what its other names hold stays as it is, and
 // the entry is written as a new file.
@@ -275,7 +269,8 @@ public:
             if (throughMadeLink(folder.parts, folder.parts.size() + 1))
                 failure.cause = "a link of the zip took its place";
             else
-                fd = openFolders(destination_, folder.parts, folder.parts.size(), false, !asRoot(), failure);
+                fd = openFolders(destination_, folder.parts, folder.parts.size(), false,
+                                 !tarnhold::safepath::guardsLinks(), failure);
             if (fd &&
                 (::fchmod(fd->get(), folder.mode) != 0 || ::futimens(fd->get(), folder.times.values) != 0))
                 failure.cause = systemError("cannot set mode and times");
@@ -309,7 +304,8 @@ private:
             failure.cause = "Cannot extract through symlink";
             return false;
         }
-        auto parent = openFolders(destination_, *parts, parts->size() - 1, true, !asRoot(), failure);
+        auto parent = openFolders(destination_, *parts, parts->size() - 1, true,
+                                  !tarnhold::safepath::guardsLinks(), failure);
         if (!parent)
             return false;
         const std::string path = joined(*parts, parts->size());
@@ -323,7 +319,8 @@ private:
         switch (archive_entry_filetype(entry)) {
         case AE_IFDIR: {
             // As the user, a link on disk to a folder is that folder; one the zip made is replaced.
-            int fd = openFolderAt(parent->get(), leaf, !asRoot() && !madeLinks_.count(path));
+            int fd = openFolderAt(parent->get(), leaf,
+                                  !tarnhold::safepath::guardsLinks() && !madeLinks_.count(path));
             if (fd < 0) {
                 if (!removeExisting(parent->get(), leaf, failure))
                     return false;
